@@ -1,6 +1,6 @@
 #include "secret_text.h"
 
-#include "veltra_error.h"
+#include "int_text.h"
 
 namespace {
 
@@ -24,10 +24,8 @@ char parseHexGroup(const char *digits, qsizetype count)
     int value = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const int d = hexDigitValue(digits[i]);
-        if (d < 0) {
-            const QString shown = QString::fromLatin1(QByteArray(digits, count));
-            throw VeltraError(QStringLiteral("'$%1' is not a valid integer value").arg(shown));
-        }
+        if (d < 0)
+            RaiseNotAnInteger('$' + QByteArray(digits, count));
         value = value * 16 + d;
     }
     return static_cast<char>(value);

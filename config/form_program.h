@@ -1,0 +1,10 @@
+#pragma once
+// The window's side of programming and of reading settings back: reads the
+// entries a command is built from, and applies what a settings reply sets.
+#include "program_commands.h"
+
+class QWidget;
+
+// The current values of the controls a programming step reads. Read again
+// before each step.
+ProgramEntries ReadProgramEntries(QWidget *root);

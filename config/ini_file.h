@@ -1,0 +1,52 @@
+#pragma once
+// INI files with the private-profile rules: section and key names match
+// without regard to case, values are read trimmed with one pair of
+// enclosing quotes dropped and at most IniValueLimit characters long.
+// Everything else in a file (other sections, comments) survives a rewrite.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+constexpr qsizetype IniValueLimit = 2047;     // characters of one value read
+constexpr qsizetype IniKeyListLimit = 16384;  // characters of key names listed per section
+
+class IniDocument {
+public:
+    static IniDocument parse(const QByteArray &content);
+    QByteArray serialize() const;
+
+    // Key names of the first section of that name, in file order, as many
+    // as fit the listing limit (each name counts with one terminator).
+    QList<QByteArray> keys(const QByteArray &section) const;
+    bool hasSection(const QByteArray &section) const;
+    QByteArray readString(const QByteArray &section, const QByteArray &key,
+                          const QByteArray &defaultValue = {}) const;
+
+    void eraseSection(const QByteArray &section);
+    // Replaces the key's value, or adds the key (and the section) at the end.
+    // Refuses names and values that would break the line structure.
+    bool writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+
+private:
+    struct Line {
+        QByteArray raw;
+        enum Kind { Other, Section, Entry } kind = Other;
+        QByteArray name;   // section name or key, trimmed
+        QByteArray value;  // entry value, trimmed, quotes kept
+    };
+    static Line parseLine(const QByteArray &raw);
+    // [first line inside, end) of the first section of that name; begin = -1 when absent.
+    std::pair<qsizetype, qsizetype> sectionRange(const QByteArray &section) const;
+
+    QList<Line> m_lines;
+};
+
+// The value as a reader sees it: trimmed, one pair of enclosing quotes dropped, cut at the limit.
+QByteArray IniReadableValue(const QByteArray &stored);
+
+// The file's contents; false when it doesn't exist or can't be read.
+bool ReadIniFile(const QString &path, IniDocument &doc);
+
+// Replaces the file as a whole (temporary file and rename), readable and
+// writable by its owner only. False when it can't be written.
+bool WriteIniFile(const QString &path, const IniDocument &doc);

@@ -1,0 +1,13 @@
+#pragma once
+// Whole numbers written as text, read the way the rest of the program
+// expects: optional sign, then decimal digits or "$"/"0x" and hexadecimal
+// digits, within the 32-bit signed range.
+#include <QByteArray>
+#include <optional>
+
+std::optional<qint32> TextToInt(const QByteArray &text);
+
+// As TextToInt, or raises VeltraError "'<text>' is not a valid integer value".
+qint32 TextToIntOrRaise(const QByteArray &text);
+
+[[noreturn]] void RaiseNotAnInteger(const QByteArray &text);

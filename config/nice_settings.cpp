@@ -1,0 +1,85 @@
+#include "nice_settings.h"
+
+#include "form_values.h"
+#include "ini_file.h"
+#include "veltra_error.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+TNiceSettings::TNiceSettings(QWidget *owner)
+    : QObject(owner)
+{
+    setObjectName(QStringLiteral("NiceSettings1"));
+}
+
+QWidget *TNiceSettings::ownerWidget() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+QString TNiceSettings::section() const
+{
+    QWidget *owner = ownerWidget();
+    return owner ? owner->objectName() : QString();
+}
+
+void TNiceSettings::Save(const QHash<QString, QString> &replacements)
+{
+    if (m_storedProps.isEmpty())
+        return;
+    const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_iniFile);
+
+    // Other sections of an existing file are kept, so a file that exists but
+    // can't be read must not be overwritten.
+    IniDocument doc;
+    if (!ReadIniFile(m_iniFile, doc) && QFileInfo::exists(m_iniFile))
+        throw VeltraError(unableToWrite);
+    const QByteArray sectionName = FormTextToBytes(section());
+    doc.eraseSection(sectionName);
+
+    QWidget *owner = ownerWidget();
+    for (const QString &rawLine : m_storedProps) {
+        const QString entry = rawLine.trimmed();
+        if (entry.isEmpty())
+            continue;
+        const FormEntry target = ResolveFormEntry(owner, entry);
+        QString value;
+        if (!ReadFormProperty(target.control, target.property, value))
+            continue;
+        value = replacements.value(entry.toLower(), value);
+        doc.writeString(sectionName, FormTextToBytes(entry), FormTextToBytes(value));
+    }
+
+    if (!WriteIniFile(m_iniFile, doc))
+        throw VeltraError(unableToWrite);
+}
+
+QHash<QString, QString> TNiceSettings::Load(const QStringList &held)
+{
+    QHash<QString, QString> heldValues;
+    if (m_storedProps.isEmpty())
+        return heldValues;
+    IniDocument doc;
+    if (!ReadIniFile(m_iniFile, doc))
+        return heldValues;
+
+    QWidget *owner = ownerWidget();
+    const QByteArray sectionName = FormTextToBytes(section());
+    for (const QByteArray &key : doc.keys(sectionName)) {
+        if (key.isEmpty())
+            continue;
+        const QString entry = BytesToFormText(key);
+        const FormEntry target = ResolveFormEntry(owner, entry);
+        if (!target.control)
+            continue;
+        const QString value = BytesToFormText(doc.readString(sectionName, key));
+        if (value.isEmpty())
+            continue;
+        if (held.contains(entry, Qt::CaseInsensitive))
+            heldValues.insert(entry.toLower(), value);
+        else
+            WriteFormProperty(target.control, target.property, value);
+    }
+    return heldValues;
+}

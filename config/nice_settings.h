@@ -1,0 +1,43 @@
+#pragma once
+// Saves and restores listed properties of the owner window's controls in one
+// INI section named after the owner (its object name). Entries are
+// "component.property" as understood by form_values.h.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class TNiceSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList StoredProps READ StoredProps WRITE setStoredProps)
+    Q_PROPERTY(QString IniFile READ IniFile WRITE setIniFile)
+
+public:
+    explicit TNiceSettings(QWidget *owner);
+
+    QWidget *ownerWidget() const;
+    QString section() const;
+
+    QStringList StoredProps() const { return m_storedProps; }
+    void setStoredProps(const QStringList &lines) { m_storedProps = lines; }
+    QString IniFile() const { return m_iniFile; }
+    void setIniFile(const QString &path) { m_iniFile = path; }
+
+    // Replaces the section with the current values of StoredProps. A value in
+    // `replacements` (keyed by the lower-case entry) is written instead of the
+    // control's. Controls or properties that aren't there are skipped; a file
+    // that can't be written raises VeltraError "Unable to write to <path>".
+    void Save(const QHash<QString, QString> &replacements = {});
+
+    // Applies every non-empty value in the section whose control and property
+    // exist, in the file's order, whether StoredProps lists it or not. Values
+    // of the `held` entries are returned (keyed by lower-case entry) instead of
+    // applied. No file or no section sets nothing.
+    QHash<QString, QString> Load(const QStringList &held = {});
+
+private:
+    QStringList m_storedProps;
+    QString m_iniFile = QStringLiteral("Settings.ini");
+};
