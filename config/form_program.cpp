@@ -34,3 +34,9 @@ ProgramEntries ReadProgramEntries(QWidget *root)
     e.roamPeriod = FormEntryInt(root, QStringLiteral("RoamTriggerPeriod.position"), 60);
     return e;
 }
+
+void ApplyFormAssignments(QWidget *root, const QList<FormAssignment> &assignments)
+{
+    for (const FormAssignment &a : assignments)
+        SetFormEntry(root, BytesToFormText(a.entry), BytesToFormText(a.value));
+}

@@ -2,9 +2,14 @@
 // The window's side of programming and of reading settings back: reads the
 // entries a command is built from, and applies what a settings reply sets.
 #include "program_commands.h"
+#include "settings_reply.h"
 
 class QWidget;
 
 // The current values of the controls a programming step reads. Read again
 // before each step.
 ProgramEntries ReadProgramEntries(QWidget *root);
+
+// Puts what a settings reply sets into the controls, in order. Addresses go
+// through the address edits' own text setter, which may refuse them.
+void ApplyFormAssignments(QWidget *root, const QList<FormAssignment> &assignments);

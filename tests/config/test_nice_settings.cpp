@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include "defaults_actions.h"
+#include "form_program.h"
 #include "form_values.h"
 #include "nice_settings.h"
 #include "veltra_error.h"
@@ -117,6 +118,8 @@ private slots:
     void unreadableFileKept();
     void factoryDefaults();
     void formProperties();
+    void programEntriesFromControls();
+    void replyIntoControls();
 
 private:
     QScopedPointer<QTemporaryDir> m_home;
@@ -375,6 +378,46 @@ void TestNiceSettings::formProperties()
     QVERIFY(SetFormEntry(&w, "EditKey1.text", "0123456789ABCDEF0123456789"));
     QCOMPARE(w.keys[0]->text(), QString("0123456789ABCDEF0123456789"));
     QVERIFY(!SetFormEntry(&w, "Missing.text", "x"));
+}
+
+void TestNiceSettings::programEntriesFromControls()
+{
+    FakeWindow w;
+    fillEntries(w);
+    const ProgramEntries e = ReadProgramEntries(&w);
+    QCOMPARE(e.securityIndex, 2);
+    QCOMPARE(e.networkModeIndex, 1);
+    QCOMPARE(e.keyTypeIndex, 1);
+    QCOMPARE(e.keySelectIndex, 3);
+    QCOMPARE(e.ssid, QByteArray("home, net"));
+    QCOMPARE(e.passPhrase, QByteArray(63, 'p'));
+    QCOMPARE(e.keys[3], QByteArray("k e y"));
+    QCOMPARE(e.dvrGateway, QByteArray("192.168.1.1"));
+    QCOMPARE(e.roamLevel, 88);
+    QCOMPARE(e.roamPeriod, 60);
+    QCOMPARE(BuildProgramCommand(e, 0), std::optional<QByteArray>(",#SETROAMPERIODMS,60000"));
+
+    w.security->setCurrentIndex(-1);
+    QCOMPARE(ReadProgramEntries(&w).securityIndex, -1);
+}
+
+void TestNiceSettings::replyIntoControls()
+{
+    FakeWindow w;
+    w.keys[0]->setMaxLength(10);  // the reader keeps the key edits' limits
+    const SettingsReply r = ReadSettingsReply(
+        "head\nSETSSID,a,b\nSETAUTHTYPE,OPEN\nSETWEPTYPE,ON\n"
+        "SETWEP,4,6078CB2BB9CB028470272343BD\nSETROUTED,x,DHCP,x,1.2.3.4,255.0.0.0\n"
+        "SETWEP,1,zz\nSETBRIDGED\n\r");
+    QVERIFY(!r.complete());
+    ApplyFormAssignments(&w, r.assignments);
+    QCOMPARE(w.ssid->text(), QString("a,b"));
+    QCOMPARE(w.security->currentIndex(), 2);
+    QCOMPARE(w.keys[0]->text(), QString("0102030405060708090A0B0C0D"));
+    QCOMPARE(w.keyType->currentIndex(), 0);
+    QCOMPARE(w.mode->currentIndex(), 2);
+    QCOMPARE(w.addresses[3]->text(), QString("1.2.3.4"));
+    QCOMPARE(w.keySelect->currentIndex(), 1);  // set by the failing line before its bad key
 }
 
 QTEST_MAIN(TestNiceSettings)
