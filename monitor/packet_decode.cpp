@@ -1,0 +1,138 @@
+#include "packet_decode.h"
+#include <algorithm>
+#include <cstring>
+
+std::uint32_t ipValue(const TIpAddr &ip)
+{
+    std::uint32_t v;
+    std::memcpy(&v, ip.data(), sizeof v);
+    return v;
+}
+
+std::uint8_t byteAt(TBytes b, std::size_t offset)
+{
+    return offset < b.size() ? b[offset] : 0;
+}
+
+std::uint16_t be16At(TBytes b, std::size_t offset)
+{
+    if (offset >= b.size() || b.size() - offset < 2)
+        return 0;
+    return std::uint16_t((b[offset] << 8) | b[offset + 1]);
+}
+
+TBytes bytesFrom(TBytes b, std::size_t offset)
+{
+    return offset < b.size() ? b.subspan(offset) : TBytes{};
+}
+
+int ipHeaderLength(TBytes ip)
+{
+    return (byteAt(ip, 0) & 0x0F) * 4;
+}
+
+int tcpHeaderLength(TBytes tcp)
+{
+    return ((byteAt(tcp, 12) >> 4) & 0x0F) * 4;
+}
+
+template <std::size_t N>
+static void copyBytes(TBytes b, std::size_t offset, std::array<std::uint8_t, N> &out)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = byteAt(b, offset + i);
+}
+
+void decodeIpAddresses(TBytes ip, TPacketInfo &p)
+{
+    copyBytes(ip, 12, p.ipSource);
+    copyBytes(ip, 16, p.ipDest);
+    p.ipProtocol = byteAt(ip, 9);
+}
+
+void decodeIpPayload(TBytes ip, int limit, bool ignoreData, TPacketInfo &p)
+{
+    const int h = ipHeaderLength(ip);
+    int payloadOffset;
+    switch (p.ipProtocol) {
+    case 1: // ICMP: the whole message is shown, its header included
+        p.icmpType = byteAt(ip, h);
+        payloadOffset = h;
+        break;
+    case 6: // TCP
+        p.portSource = be16At(ip, h);
+        p.portDest = be16At(ip, h + 2);
+        p.tcpFlags = be16At(ip, h + 12);
+        payloadOffset = h + tcpHeaderLength(bytesFrom(ip, h));
+        break;
+    case 17: // UDP
+        p.portSource = be16At(ip, h);
+        p.portDest = be16At(ip, h + 2);
+        payloadOffset = h + 8;
+        break;
+    default:
+        return;
+    }
+    const int total = be16At(ip, 2);
+    // A total length below the header lengths would give a negative length:
+    // there is no payload then.
+    p.dataLength = std::max(0, std::min(total, limit) - payloadOffset);
+    if (p.dataLength == 0 || ignoreData)
+        return;
+    const TBytes payload = bytesFrom(ip, std::size_t(payloadOffset));
+    const std::size_t kept = std::min<std::size_t>(std::size_t(p.dataLength), payload.size());
+    p.data = QByteArray(reinterpret_cast<const char *>(payload.data()), qsizetype(kept));
+}
+
+void decodeEthernetHeader(TBytes frame, TPacketInfo &p)
+{
+    copyBytes(frame, 0, p.etherDest);
+    copyBytes(frame, 6, p.etherSource);
+    p.etherType = be16At(frame, 12);
+}
+
+void decodeDatagramHeader(TBytes ip, TPacketInfo &p)
+{
+    p.packetLength = int(std::min<std::size_t>(ip.size(), 0x7fff0000)) + kEthernetHeaderLength;
+    p.etherType = kEtherTypeIp;
+    decodeIpAddresses(ip, p);
+}
+
+void decodeFrameHeader(TBytes frame, int wireLength, TPacketInfo &p)
+{
+    p.packetLength = wireLength;
+    decodeEthernetHeader(frame, p);
+    if (p.etherType == kEtherTypeIp)
+        decodeIpAddresses(bytesFrom(frame, kEthernetHeaderLength), p);
+}
+
+void decodeFramePayload(TBytes frame, bool ignoreData, TPacketInfo &p)
+{
+    const int behindHeader = int(std::max<std::int64_t>(std::int64_t(p.packetLength) - kEthernetHeaderLength, -1));
+    if (p.etherType == kEtherTypeIp) {
+        decodeIpPayload(bytesFrom(frame, kEthernetHeaderLength), behindHeader, ignoreData, p);
+        return;
+    }
+    if (behindHeader <= 0)
+        return;
+    p.dataLength = behindHeader;
+    const TBytes rest = bytesFrom(frame, kEthernetHeaderLength);
+    const std::size_t kept = std::min<std::size_t>(std::size_t(behindHeader), rest.size());
+    p.data = QByteArray(reinterpret_cast<const char *>(rest.data()), qsizetype(kept));
+}
+
+TPacketInfo decodeDatagram(TBytes ip, bool ignoreData)
+{
+    TPacketInfo p;
+    decodeDatagramHeader(ip, p);
+    decodeIpPayload(ip, kRawReceiveLimit, ignoreData, p);
+    return p;
+}
+
+TPacketInfo decodeFrame(TBytes frame, int wireLength, bool ignoreData)
+{
+    TPacketInfo p;
+    decodeFrameHeader(frame, wireLength, p);
+    decodeFramePayload(frame, ignoreData, p);
+    return p;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Text forms of what the monitor captured: names, addresses, times, counts
+// and the monitor log line.
+#include "packet_info.h"
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+struct TEtherProto { std::uint16_t type; const char *name; };
+struct TIPProto { std::uint8_t protocol; const char *name; };
+struct TWellKnownSvc { int port; const char *name; };
+
+QString IpToText(const TIpAddr &ip);
+// Dotted text to an address; false (and 0.0.0.0) when it does not parse.
+bool TextToIp(QByteArrayView text, TIpAddr &ip);
+bool TextToIp(const QString &text, TIpAddr &ip);
+QString MacToText(const TMacAddr &mac);
+QString EtherTypeName(std::uint16_t type);
+QString IpProtocolName(std::uint8_t protocol);
+QString IcmpTypeName(std::uint8_t type);
+QString TcpFlagsText(std::uint8_t flags);
+QString PacketTimeText(double timestamp);
+
+// The leading decimal digits of a text as a number (0 when there are none);
+// reading stops at the first other character. Values above ceiling come back
+// as ceiling + 1, which callers treat as out of range.
+int leadingNumber(QByteArrayView text, int ceiling);
+
+// Port names from a services-style file ("name port/proto" lines).
+class TPortNames {
+public:
+    static constexpr int kTableSize = 65536; // every port number
+    // Count of usable indexes: kTableSize when the text had at least one
+    // line, else 0. Only ports above 0 and below count() are named.
+    int count() const { return m_count; }
+    QByteArray name(int port) const;
+    void parse(QByteArrayView text);
+    void loadFile(const QString &path); // a missing or empty file names nothing
+private:
+    int m_count = 0;
+    std::vector<QByteArray> m_names;
+};
+
+// Service of a port pair: "ports.txt" of the current folder (read at the
+// first call), then the built-in table, then "<port>".
+QString ServiceName(int portSource, int portDest);
+// Forgets the loaded "ports.txt" so the next ServiceName reads it again.
+void resetServiceNames();
+
+QString ShortByteSize(std::int64_t bytes);  // "1023", "1.50K", "15.0M", "1.00G"
+QString ThousandsText(std::int64_t count);  // "1,234,567" under an English locale
+
+struct TPacketLine {
+    QString line;
+    QString destination; // "a.b.c.d:port" for IPv4, empty otherwise
+};
+TPacketLine FormatPacketLine(const TPacketInfo &p, bool fullData);
+
+// The blank line and column header written when a capture starts.
+QString LogHeaderText();
