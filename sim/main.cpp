@@ -1,10 +1,10 @@
 // veltra-unit-sim: simulated Veltra units on UDP port 50000, for trying the
 // programmer without hardware. It broadcasts, so run it only on an isolated
 // network (for example inside a network namespace of its own).
+#include "reply_parsing.h"
 #include "sim_defaults.h"
 #include "sim_host.h"
 #include "sim_options.h"
-#include "reply_parsing.h"
 #include "sim_protocol.h"
 #include "unit_message.h"
 

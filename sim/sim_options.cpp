@@ -1,7 +1,7 @@
 #include "sim_options.h"
 
-#include "sim_defaults.h"
 #include "reply_parsing.h"
+#include "sim_defaults.h"
 #include "sim_protocol.h"
 
 namespace SimOptions {
