@@ -2,6 +2,8 @@
 
 #include "form_values.h"
 
+#include <exception>
+
 namespace {
 
 QByteArray textOf(QWidget *root, const char *entry)
@@ -35,8 +37,13 @@ ProgramEntries ReadProgramEntries(QWidget *root)
     return e;
 }
 
-void ApplyFormAssignments(QWidget *root, const QList<FormAssignment> &assignments)
+bool ApplyFormAssignments(QWidget *root, const QList<FormAssignment> &assignments)
 {
-    for (const FormAssignment &a : assignments)
-        SetFormEntry(root, BytesToFormText(a.entry), BytesToFormText(a.value));
+    try {
+        for (const FormAssignment &a : assignments)
+            SetFormEntry(root, BytesToFormText(a.entry), BytesToFormText(a.value));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
 }

@@ -11,5 +11,7 @@ class QWidget;
 ProgramEntries ReadProgramEntries(QWidget *root);
 
 // Puts what a settings reply sets into the controls, in order. Addresses go
-// through the address edits' own text setter, which may refuse them.
-void ApplyFormAssignments(QWidget *root, const QList<FormAssignment> &assignments);
+// through the address edits' own text setter; one that refuses its value
+// (raises) ends the applying there. True when everything was applied; the
+// window runs dynamicrefresh only when this is true and the reply complete.
+bool ApplyFormAssignments(QWidget *root, const QList<FormAssignment> &assignments);

@@ -28,6 +28,8 @@ struct FormEntry {
 FormEntry ResolveFormEntry(QWidget *root, const QString &entry);
 
 // False when the control lacks the property (or the value doesn't convert).
+// A control's own setter may raise (the address edit refuses bad addresses);
+// that error is passed on.
 bool ReadFormProperty(QWidget *control, const QString &property, QString &value);
 bool WriteFormProperty(QWidget *control, const QString &property, const QString &value);
 

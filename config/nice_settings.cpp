@@ -7,6 +7,21 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <exception>
+
+namespace {
+
+// A value the control refuses skips its key.
+void applyQuietly(const FormEntry &target, const QString &value)
+{
+    try {
+        WriteFormProperty(target.control, target.property, value);
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
 TNiceSettings::TNiceSettings(QWidget *owner)
     : QObject(owner)
 {
@@ -45,8 +60,12 @@ void TNiceSettings::Save(const QHash<QString, QString> &replacements)
             continue;
         const FormEntry target = ResolveFormEntry(owner, entry);
         QString value;
-        if (!ReadFormProperty(target.control, target.property, value))
-            continue;
+        try {
+            if (!ReadFormProperty(target.control, target.property, value))
+                continue;
+        } catch (const std::exception &) {
+            continue;  // an unreadable property skips its line
+        }
         value = replacements.value(entry.toLower(), value);
         doc.writeString(sectionName, FormTextToBytes(entry), FormTextToBytes(value));
     }
@@ -79,7 +98,7 @@ QHash<QString, QString> TNiceSettings::Load(const QStringList &held)
         if (held.contains(entry, Qt::CaseInsensitive))
             heldValues.insert(entry.toLower(), value);
         else
-            WriteFormProperty(target.control, target.property, value);
+            applyQuietly(target, value);
     }
     return heldValues;
 }

@@ -20,7 +20,12 @@ class AddressEdit : public QWidget {
 public:
     using QWidget::QWidget;
     QString text() const { return m_text; }
-    void setText(const QString &t) { m_text = t; }
+    void setText(const QString &t)
+    {
+        if (t == "bad")
+            throw VeltraError("Bad IP address string given to component");
+        m_text = t;
+    }
 private:
     QString m_text;
 };
@@ -253,6 +258,9 @@ void TestNiceSettings::handEdited_data()
         << QByteArray("[Form1]\nNoSuchControl.text=x\nCBPSKorWEP.itemindex=two\nRoamLevel.text=9\n"
                       "BProgramUnit.text=hacked\nSpecifySSID.nosuchprop=x\nSpecifySSID.text=kept\n")
         << "kept" << "secret" << "ABCDEF" << 0 << 75 << "10.0.0.200";
+    QTest::newRow("refused address skipped")
+        << QByteArray("[Form1]\nWLANIp.text=bad\nSpecifySSID.text=after\n")
+        << "after" << "secret" << "ABCDEF" << 0 << 75 << "10.0.0.200";
     QTest::newRow("other section only")
         << QByteArray("[TForm1]\nSpecifySSID.text=x\n")
         << "typed" << "secret" << "ABCDEF" << 0 << 75 << "10.0.0.200";
@@ -410,7 +418,7 @@ void TestNiceSettings::replyIntoControls()
         "SETWEP,4,6078CB2BB9CB028470272343BD\nSETROUTED,x,DHCP,x,1.2.3.4,255.0.0.0\n"
         "SETWEP,1,zz\nSETBRIDGED\n\r");
     QVERIFY(!r.complete());
-    ApplyFormAssignments(&w, r.assignments);
+    QVERIFY(ApplyFormAssignments(&w, r.assignments));
     QCOMPARE(w.ssid->text(), QString("a,b"));
     QCOMPARE(w.security->currentIndex(), 2);
     QCOMPARE(w.keys[0]->text(), QString("0102030405060708090A0B0C0D"));
@@ -418,6 +426,15 @@ void TestNiceSettings::replyIntoControls()
     QCOMPARE(w.mode->currentIndex(), 2);
     QCOMPARE(w.addresses[3]->text(), QString("1.2.3.4"));
     QCOMPARE(w.keySelect->currentIndex(), 1);  // set by the failing line before its bad key
+
+    // An address the edit refuses ends the applying; what came before stays.
+    const SettingsReply refused = ReadSettingsReply("head\nSETROUTED,bad,1.1.1.1\nSETSSID,late\n");
+    QVERIFY(refused.complete());
+    QVERIFY(!ApplyFormAssignments(&w, refused.assignments));
+    QCOMPARE(w.mode->currentIndex(), 1);
+    QCOMPARE(w.addresses[0]->text(), QString("10.0.0.200"));
+    QCOMPARE(w.addresses[1]->text(), QString("255.255.255.0"));
+    QCOMPARE(w.ssid->text(), QString("a,b"));
 }
 
 QTEST_MAIN(TestNiceSettings)
