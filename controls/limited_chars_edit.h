@@ -1,0 +1,105 @@
+#pragma once
+// Single-line edit that can be restricted to a set of characters. A refused
+// character is reported as EUnacceptableChar, shown in the standard error
+// box, and the text stays as it was.
+#include <QLineEdit>
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <memory>
+#include "veltra_error.h"
+
+class EUnacceptableChar : public VeltraError {
+public:
+    using VeltraError::VeltraError;
+};
+
+// True when every character of text occurs in acceptableChars. Without case
+// sensitivity both are compared with ASCII letters upper-cased. An empty
+// text is acceptable.
+bool IsAcceptableText(QStringView text, QStringView acceptableChars, bool caseSensitive);
+
+// The restriction: on/off, the accepted characters, case sensitivity. A change
+// of any value calls the change event, unless updates are being held.
+class TCharsLimittingOption {
+public:
+    using ChangeEvent = std::function<void(TCharsLimittingOption *sender)>;
+
+    TCharsLimittingOption() = default;
+    TCharsLimittingOption(const TCharsLimittingOption &) = delete;
+    TCharsLimittingOption &operator=(const TCharsLimittingOption &) = delete;
+
+    bool isLimitChars() const { return m_isLimitChars; }
+    void setIsLimitChars(bool on);
+    QString acceptableChars() const { return m_acceptableChars; }
+    void setAcceptableChars(const QString &chars);
+    bool isCaseSensitive() const { return m_isCaseSensitive; }
+    void setIsCaseSensitive(bool on);
+
+    void setOnChange(ChangeEvent event) { m_onChange = std::move(event); }
+
+    // Hold change events; the closing call signals one change once the
+    // count is back at 0.
+    void beginUpdate() { ++m_updateCount; }
+    void endUpdate();
+
+    // Copies the three values from source with one change event at the end,
+    // also when nothing changed.
+    void assign(const TCharsLimittingOption &source);
+
+    bool isAcceptable(QStringView text) const
+    {
+        return IsAcceptableText(text, m_acceptableChars, m_isCaseSensitive);
+    }
+
+private:
+    void changed();
+
+    bool m_isLimitChars = false;
+    QString m_acceptableChars;
+    bool m_isCaseSensitive = false;
+    ChangeEvent m_onChange;
+    int m_updateCount = 0;
+};
+
+class TEditEx : public QLineEdit {
+    Q_OBJECT
+    // The restriction's values, so the window (and a form file) can set
+    // them. Setters throw EUnacceptableChar when the restriction is on and
+    // the current text holds a refused character; the new value stays.
+    Q_PROPERTY(bool isLimitChars READ isLimitChars WRITE setIsLimitChars)
+    Q_PROPERTY(QString acceptableChars READ acceptableChars WRITE setAcceptableChars)
+    Q_PROPERTY(bool isCaseSensitive READ isCaseSensitive WRITE setIsCaseSensitive)
+
+public:
+    explicit TEditEx(QWidget *parent = nullptr);
+    ~TEditEx() override;
+
+    TCharsLimittingOption *charsLimittingOption() const { return m_option.get(); }
+    // Copies the values of source into the owned option (one change event).
+    void setCharsLimittingOption(const TCharsLimittingOption &source);
+
+    bool isLimitChars() const { return m_option->isLimitChars(); }
+    void setIsLimitChars(bool on) { m_option->setIsLimitChars(on); }
+    QString acceptableChars() const { return m_option->acceptableChars(); }
+    void setAcceptableChars(const QString &chars) { m_option->setAcceptableChars(chars); }
+    bool isCaseSensitive() const { return m_option->isCaseSensitive(); }
+    void setIsCaseSensitive(bool on) { m_option->setIsCaseSensitive(on); }
+
+    // A paste request: with the restriction on, the whole clipboard text must
+    // be acceptable, else EUnacceptableChar is thrown and nothing is pasted.
+    void requestPaste();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void checkText(TCharsLimittingOption *option);
+    void checkTyped(const QString &chars) const;
+    void checkPasted(const QString &clip) const;
+
+    std::unique_ptr<TCharsLimittingOption> m_option;
+};
