@@ -1,0 +1,105 @@
+#include "form1.h"
+#include "clickable_label.h"
+#include "error_box.h"
+#include "handler_timer.h"
+#include "list_box.h"
+#include "udp_unit_transport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+
+TForm1 *Form1 = nullptr;
+
+TForm1::TForm1(std::unique_ptr<UnitTransport> transport, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    // The endpoints open while the window loads; a port that is held ends
+    // the start here, before FormCreate.
+    m_transport = transport ? std::move(transport) : std::make_unique<UdpUnitTransport>(this);
+    m_transport->setDatagramHandler([this](const QByteArray &datagram) { IdUDPServer1UDPRead(datagram); });
+
+    createControls();
+    TGUICheck = new HandlerTimer(QStringLiteral("TGUICheck"), 250, [this] { TGUICheckTimer(); }, this);
+    TStatusRefresh = new HandlerTimer(QStringLiteral("TStatusRefresh"), 3000, [this] { TStatusRefreshTimer(); }, this);
+    TProgressbar = new HandlerTimer(QStringLiteral("TProgressbar"), 800, [this] { TProgressbarTimer(); }, this);
+    connectHandlers();
+    Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    m_terminating = true;
+    m_transport.reset(); // stops the receiving thread before the controls go
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    setFixedSize(560, 635);
+    PSKPanel->move(248, 281);
+    GuiTickCounter = 0;
+    SelectedUnitId.clear();
+    LBNetworkMode->setCurrentIndex(0);
+}
+
+void TForm1::connectHandlers()
+{
+    // Every handler runs inside the guard: an error ends the handler and is
+    // shown in the standard error box; the program goes on.
+    auto onClick = [this](QPushButton *button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { runGuarded([&] { (this->*handler)(); }, this); });
+    };
+    onClick(Button3, &TForm1::Button3Click);
+    onClick(bRestart, &TForm1::bRestartClick);
+    onClick(BStatus, &TForm1::BStatusClick);
+    onClick(BSiteSurvey, &TForm1::BSiteSurveyClick);
+    onClick(BFWVersion, &TForm1::BFWVersionClick);
+    onClick(bGetDebug, &TForm1::bGetDebugClick);
+    auto onSelect = [this](TListBox *list, void (TForm1::*handler)()) {
+        connect(list, &TListBox::userSelected, this, [this, handler] { runGuarded([&] { (this->*handler)(); }, this); });
+    };
+    onSelect(LBUnits, &TForm1::LBUnitsClick);
+    onSelect(LBSites, &TForm1::LBSitesClick);
+}
+
+void TForm1::TGUICheckTimer()
+{
+    ++GuiTickCounter;
+}
+
+void TForm1::TProgressbarTimer() {}
+
+void TForm1::Button3Click()
+{
+    requestTermination();
+}
+
+void TForm1::bRestartClick()
+{
+    RestartThisApp();
+}
+
+void TForm1::RestartThisApp()
+{
+    const QString program = RestartProgram.isEmpty() ? QCoreApplication::applicationFilePath() : RestartProgram;
+    QProcess::startDetached(program, RestartArguments); // the result isn't checked: this copy ends anyway
+    requestTermination();
+}
+
+void TForm1::requestTermination()
+{
+    m_terminating = true;
+    QCoreApplication::exit(0);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    requestTermination();
+    event->accept();
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The one main window of the utility. Its controls keep their documented
+// names (also as objectName) and its handlers are its methods; each
+// subsystem defines its handlers in its own folder (link/form_link.cpp, ...).
+#include <QByteArray>
+#include <QWidget>
+#include <memory>
+#include "unit_transport.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class CEditIPAddr;
+class TEditEx;
+class ClickableLabel;
+class HandlerTimer;
+class TListBox;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Takes ownership of the transport; a null transport opens the real UDP
+    // endpoints (raises VeltraError when port 50000 can't be bound).
+    explicit TForm1(std::unique_ptr<UnitTransport> transport = nullptr, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // ---- left column
+    ClickableLabel *Image1;
+    QLabel *Label12;
+    ClickableLabel *Label11;
+    ClickableLabel *Label13;
+    QLabel *Signal0, *Signal1, *Signal2, *Signal3, *Signal4;
+    QLabel *LAPMAC, *LStatus, *LFirmwareVersion;
+    QPushButton *BLoadSettings, *Button8, *Button7, *Button6, *Button4, *Button1, *bRestart, *Button3;
+    // ---- steps column
+    QLabel *LSelected;
+    TListBox *LBUnits;
+    QLabel *LSites;
+    QLineEdit *SpecifySSID;
+    TListBox *LBSites;
+    QLabel *Label15;
+    QComboBox *CBPSKorWEP;
+    QFrame *PSKPanel;
+    QLabel *Label9;
+    QLineEdit *SpecifyPassword;
+    QCheckBox *ObscurePassword;
+    QFrame *WEPPanel;
+    QLabel *Label16, *LBKeySelect;
+    QComboBox *CBAthenticationType, *CBKeySelect;
+    QLabel *LBKey1, *LBKey2, *LBKey3, *LBKey4;
+    TEditEx *EditKey1, *EditKey2, *EditKey3, *EditKey4;
+    QLabel *Label8;
+    QComboBox *LBNetworkMode;
+    QLabel *LWLANSide, *LDVRSide, *Label10, *LabelSubnet, *LabelGateway;
+    CEditIPAddr *WLANIp, *WLANSubnet, *WLANGateway, *DVRIp, *DVRSubnet, *DVRGateway;
+    QProgressBar *ProgressBar1;
+    QPushButton *BProgramUnit;
+    // ---- right-hand column
+    QPlainTextEdit *help1, *help2, *help3;
+    QLabel *Image4;
+    QFrame *AdvancedPanel;
+    QLabel *Label14;
+    TListBox *MonIpList;
+    QLabel *LRoamTriggerLevel, *LRoamTriggerPeriod;
+    QSlider *RoamLevel, *RoamTriggerPeriod;
+    QPlainTextEdit *Memo3, *Memo5;
+    QPushButton *Button5;
+    // ---- engineering area
+    QGroupBox *GroupBox1;
+    QFrame *Panel1;
+    QPlainTextEdit *LogWin;
+    QLabel *Label6, *Label7, *LabelTraffic, *Label1, *Label5;
+    TListBox *AdapterList;
+    QPushButton *doMonitor, *Button9, *doExit, *doClear;
+    QComboBox *ComboBox1;
+    QCheckBox *IgnoreLAN, *IgnoreData, *FullData, *UseWinPCap, *IgnoreNonIp, *Promiscuous;
+    QLineEdit *IpMask;
+    QPlainTextEdit *IgnoreIPs;
+    QGroupBox *Working;
+    QPlainTextEdit *unfiltered, *filtered, *Memo2;
+    QLabel *Label2, *Label3, *Label4;
+    QLineEdit *Edit1, *Edit2, *Edit3;
+    QPlainTextEdit *Memo1;
+    QPushButton *bGetDebug, *BSiteSurvey, *BFWVersion, *BStatus, *Button2;
+    // ---- timers
+    HandlerTimer *TGUICheck, *TStatusRefresh, *TProgressbar;
+
+    // ---- program-wide state (GUI thread only)
+    QByteArray SelectedUnitId;
+    quint32 GuiTickCounter = 0;
+    int ReplyKind = 0;
+    QByteArray FirmwareVersionText;
+    quint32 FirmwareVersionNumber = 0;
+    quint16 OutOfRangeCount = 0;
+    bool Programming = false;
+    bool CommandsSent = false;
+    quint16 ProgressTickCount = 0;
+
+    // ---- start-up and shell
+    void FormCreate();
+    void Button3Click();
+    void bRestartClick();
+    void RestartThisApp();
+    // Path the restart starts; the program's own executable unless set (tests).
+    QString RestartProgram;
+    QStringList RestartArguments; // demo mode restarts in demo mode
+
+    // ---- unit link (link/form_link.cpp)
+    void SendCommand(const QByteArray &commandText);
+    void WaitTicks(quint32 ticks);
+    void IdUDPServer1UDPRead(const QByteArray &datagram);
+    UnitTransport *transport() const { return m_transport.get(); }
+
+    // ---- timer handlers
+    void TGUICheckTimer();
+    void TStatusRefreshTimer();
+    void TProgressbarTimer();
+
+    // ---- reply handlers (filled by the discovery, status, survey, version,
+    // info and settings features)
+    void HandleHeartbeat(const QByteArray &raw);
+    void HandleStatus(const QByteArray &raw);
+    void HandleSiteSurvey(const QByteArray &raw);
+    void HandleVersion(const QByteArray &raw);
+    void HandleInfo(const QByteArray &raw);
+    void ProcessGetProfile(const QByteArray &raw);
+
+    // ---- discovery, status, site survey, version and info (link/form_replies.cpp)
+    void LBUnitsClick();
+    void ResetSelection();
+    void BStatusClick();
+    void ShowSignal(int level);
+    void BSiteSurveyClick();
+    void LBSitesClick();
+    void BFWVersionClick();
+    void bGetDebugClick();
+
+    // True once the program has been asked to end; waits unwind then.
+    bool terminating() const { return m_terminating; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void requestTermination();
+
+    std::unique_ptr<UnitTransport> m_transport;
+    bool m_terminating = false;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,417 @@
+// Builds every control of the main window at its documented place, with its
+// design-time caption, items, fonts, colours, visibility and enabled state.
+#include "form1.h"
+#include "artwork.h"
+#include "clickable_label.h"
+#include "list_box.h"
+#include "edit_ip_addr.h"
+#include "limited_chars_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+constexpr int EditHeight = 21;
+
+QFont arial8(bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
+template <class W>
+W *place(W *w, const char *name, int x, int y, int width = -1, int height = -1)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    if (width < 0 || height < 0) {
+        w->adjustSize();
+        if (width < 0)
+            width = w->width();
+        if (height < 0)
+            height = w->height();
+    }
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y,
+              const QFont *font = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    if (font)
+        l->setFont(*font);
+    return place(l, name, x, y);
+}
+
+QLabel *fixedLabel(QWidget *parent, const char *name, int x, int y, int width, const QColor &colour)
+{
+    auto *l = new QLabel(parent);
+    l->setFont(arial8());
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    return place(l, name, x, y, width, 14);
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h,
+                    bool arial = true)
+{
+    auto *b = new QPushButton(caption, parent);
+    if (arial)
+        b->setFont(arial8());
+    b->setAutoDefault(false);
+    return place(b, name, x, y, w, h);
+}
+
+QComboBox *dropDown(QWidget *parent, const char *name, const QStringList &items, int x, int y, int w)
+{
+    auto *c = new QComboBox(parent);
+    c->addItems(items);
+    c->setCurrentIndex(0);
+    return place(c, name, x, y, w, EditHeight);
+}
+
+QPlainTextEdit *memo(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setPlainText(text);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return place(m, name, x, y, w, h);
+}
+
+QPlainTextEdit *helpText(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *m = memo(parent, name, text, x, y, w, h);
+    m->setFont(arial8());
+    m->setReadOnly(true);
+    m->setFrameShape(QFrame::NoFrame);
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setEnabled(false); // text only
+    return m;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, int x, int y, int w,
+                    bool checked = false)
+{
+    auto *c = new QCheckBox(caption, parent);
+    c->setChecked(checked);
+    return place(c, name, x, y, w, 17);
+}
+
+QFrame *panel(QWidget *parent, const char *name, int x, int y, int w, int h)
+{
+    auto *p = new QFrame(parent);
+    p->setFrameShape(QFrame::NoFrame);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    p->setPalette(pal);
+    return place(p, name, x, y, w, h);
+}
+
+QLabel *picture(QWidget *parent, const char *name, const QPixmap &pixmap, int x, int y)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(pixmap);
+    return place(l, name, x, y, pixmap.width(), pixmap.height());
+}
+
+ClickableLabel *linkLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *l = new ClickableLabel(text, parent);
+    QFont f = arial8();
+    f.setUnderline(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::blue);
+    l->setPalette(p);
+    l->setCursor(Qt::PointingHandCursor);
+    return place(l, name, x, y);
+}
+
+CEditIPAddr *addressEdit(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *e = new CEditIPAddr(parent);
+    place(e, name, x, y, 121, EditHeight);
+    e->setText(text);
+    e->setEnabled(false);
+    e->setFontColor(QColor(128, 128, 128));
+    return e;
+}
+
+TEditEx *keyEdit(QWidget *parent, const char *name, int x, int y)
+{
+    auto *e = new TEditEx(parent);
+    e->setMaxLength(26);
+    e->setAcceptableChars(QStringLiteral("0123456789ABCDEFabcdef"));
+    e->setIsLimitChars(true);
+    return place(e, name, x, y, 257, EditHeight);
+}
+
+const char *const Help1Text =
+    "Step 1: Connect the Veltra to this PC's network and power it up. "
+    "Within a few seconds it appears in the list; click it to select it. "
+    "Its firmware version, link status and signal show on the left.";
+const char *const Help2Text =
+    "Step 2: Type the name (SSID) of the wireless network the Veltra is to join, "
+    "or click one of the networks the Veltra can see in the list below the name. "
+    "The list is the Veltra's own site survey: the signal and security of each network "
+    "are shown beside its name.\r\n\r\nStep 3: Choose the security the network uses.";
+const char *const Help3Text =
+    "WPA / WPA2: type the network's pass phrase (8 to 63 characters).\r\n"
+    "WEP: choose the key length and type, type the keys (hex keys: 26 digits for 128 bit, "
+    "10 for 64 bit; ASCII keys: 13 or 5 characters) and select the key in use.\r\n"
+    "Step 4: Bridged needs no addresses on the Veltra; Routed gives it its own addresses.";
+
+} // namespace
+
+void TForm1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Veltra Configuration Utility [V1.44 15/05/17]"));
+    setWindowIcon(Artwork::icon());
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    const QFont arial = arial8();
+    const QFont arialBold = arial8(true);
+    QFont bold = formFont;
+    bold.setBold(true);
+
+    // ---- left column
+    Image1 = new ClickableLabel(this);
+    Image1->setPixmap(Artwork::logo());
+    Image1->setScaledContents(true); // proportionally stretched: the picture has the control's aspect
+    Image1->setCursor(Qt::BusyCursor);
+    place(Image1, "Image1", 24, 24, 202, 107);
+    Label12 = label(this, "Label12", QStringLiteral("Kestrix Ltd - wireless video links"), 18, 138, &arial);
+    Label11 = linkLabel(this, "Label11", QStringLiteral("www.kestrix.example"), 18, 151);
+    Label13 = linkLabel(this, "Label13", QStringLiteral("support@kestrix.example"), 122, 151);
+    QLabel **pictures[] = {&Signal0, &Signal1, &Signal2, &Signal3, &Signal4};
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray name = "Signal" + QByteArray::number(i);
+        *pictures[i] = picture(this, name.constData(), Artwork::signal(i), 98, 218);
+        (*pictures[i])->setGeometry(98, 218, 52, 52);
+        (*pictures[i])->hide();
+    }
+    LAPMAC = fixedLabel(this, "LAPMAC", 10, 272, 220, QColor(0, 128, 0));
+    LStatus = fixedLabel(this, "LStatus", 10, 288, 220, Qt::blue);
+    LFirmwareVersion = fixedLabel(this, "LFirmwareVersion", 10, 304, 220, Qt::blue);
+    BLoadSettings = button(this, "BLoadSettings", QStringLiteral("LOAD FROM &UNIT"), 63, 352, 120, 24);
+    BLoadSettings->hide();
+    BLoadSettings->setEnabled(false);
+    Button8 = button(this, "Button8", QStringLiteral("&DEFAULT SETTINGS"), 63, 392, 120, 24);
+    Button7 = button(this, "Button7", QStringLiteral("&LOAD DEFAULTS"), 63, 424, 120, 24);
+    Button6 = button(this, "Button6", QStringLiteral("&SAVE DEFAULTS"), 63, 456, 120, 24);
+    Button4 = button(this, "Button4", QStringLiteral("&HELP ->"), 63, 496, 120, 24);
+    Button1 = button(this, "Button1", QStringLiteral("&ADVANCED ->"), 63, 528, 120, 24);
+    bRestart = button(this, "bRestart", QStringLiteral("&RESTART"), 63, 568, 120, 24);
+    Button3 = button(this, "Button3", QStringLiteral("E&XIT"), 63, 600, 120, 24);
+
+    // ---- steps column
+    LSelected = label(this, "LSelected", QStringLiteral("Step 1: Select Unit: -"), 248, 8, &bold);
+    LBUnits = place(new TListBox(this), "LBUnits", 248, 24, 300, 65);
+    LSites = label(this, "LSites", QStringLiteral("Step 2: Specify SSID (or select):"), 248, 104, &bold);
+    SpecifySSID = place(new QLineEdit(this), "SpecifySSID", 248, 120, 300, EditHeight);
+    LBSites = place(new TListBox(this), "LBSites", 248, 144, 300, 97);
+    Label15 = label(this, "Label15", QStringLiteral("Step 3: Authentication Type:"), 248, 256, &arialBold);
+    CBPSKorWEP = dropDown(this, "CBPSKorWEP", {QStringLiteral("WPA / WPA2"), QStringLiteral("WEP (Shared)"),
+                                               QStringLiteral("WEP (Open)")}, 416, 253, 133);
+
+    PSKPanel = panel(this, "PSKPanel", 248, 648, 313, 65);
+    Label9 = label(PSKPanel, "Label9", QStringLiteral("PSK Password:"), 0, 2, &arialBold);
+    SpecifyPassword = place(new QLineEdit(PSKPanel), "SpecifyPassword", 0, 18, 300, EditHeight);
+    SpecifyPassword->setFont(arial);
+    SpecifyPassword->setMaxLength(63);
+    SpecifyPassword->setEchoMode(QLineEdit::Password);
+    ObscurePassword = checkBox(PSKPanel, "ObscurePassword", QStringLiteral("Obscure Password"), 0, 44, 150, true);
+
+    WEPPanel = panel(this, "WEPPanel", 248, 278, 305, 147);
+    WEPPanel->setFont(arial);
+    Label16 = label(WEPPanel, "Label16", QStringLiteral("Key Length / Type:"), 0, 8);
+    CBAthenticationType = dropDown(WEPPanel, "CBAthenticationType",
+                                   {QStringLiteral("128bit / hex"), QStringLiteral("128bit / ascii"),
+                                    QStringLiteral("64bit / hex"), QStringLiteral("64bit / ascii")},
+                                   112, 4, 185);
+    LBKeySelect = label(WEPPanel, "LBKeySelect", QStringLiteral("Key Select:"), 0, 32);
+    CBKeySelect = dropDown(WEPPanel, "CBKeySelect",
+                           {QStringLiteral("Unselected"), QStringLiteral("Key 1"), QStringLiteral("Key 2"),
+                            QStringLiteral("Key 3"), QStringLiteral("Key 4")},
+                           112, 28, 185);
+    QLabel **keyLabels[] = {&LBKey1, &LBKey2, &LBKey3, &LBKey4};
+    TEditEx **keyEdits[] = {&EditKey1, &EditKey2, &EditKey3, &EditKey4};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 54 + 23 * i;
+        const QByteArray n = QByteArray::number(i + 1);
+        *keyLabels[i] = label(WEPPanel, ("LBKey" + n).constData(), QStringLiteral("Key%1:").arg(i + 1), 0, y + 4);
+        *keyEdits[i] = keyEdit(WEPPanel, ("EditKey" + n).constData(), 40, y);
+    }
+    WEPPanel->hide();
+
+    Label8 = label(this, "Label8", QStringLiteral("Step 4: Select Network Mode"), 248, 440, &arialBold);
+    LBNetworkMode = dropDown(this, "LBNetworkMode", {QStringLiteral("Bridged"), QStringLiteral("Routed"),
+                                                     QStringLiteral("Routed (DHCP)")}, 248, 456, 297);
+    LWLANSide = label(this, "LWLANSide", QStringLiteral("WLAN Side"), 248, 488, &arial);
+    LDVRSide = label(this, "LDVRSide", QStringLiteral("DVR Side"), 496, 488, &arial);
+    LWLANSide->setEnabled(false);
+    LDVRSide->setEnabled(false);
+    auto centred = [this](const char *name, const QString &text, int y) {
+        auto *l = new QLabel(text, this);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return place(l, name, 370, y, 50, 14);
+    };
+    Label10 = centred("Label10", QStringLiteral("IP"), 508);
+    LabelSubnet = centred("LabelSubnet", QStringLiteral("Subnet"), 532);
+    LabelGateway = centred("LabelGateway", QStringLiteral("Gateway"), 556);
+    WLANIp = addressEdit(this, "WLANIp", QStringLiteral("10.0.0.200"), 248, 504);
+    WLANSubnet = addressEdit(this, "WLANSubnet", QStringLiteral("255.255.255.0"), 248, 528);
+    WLANGateway = addressEdit(this, "WLANGateway", QStringLiteral("10.0.0.254"), 248, 552);
+    DVRIp = addressEdit(this, "DVRIp", QStringLiteral("192.168.10.30"), 424, 504);
+    DVRSubnet = addressEdit(this, "DVRSubnet", QStringLiteral("255.255.255.0"), 424, 528);
+    DVRGateway = addressEdit(this, "DVRGateway", QStringLiteral("192.168.10.249"), 424, 552);
+    ProgressBar1 = place(new QProgressBar(this), "ProgressBar1", 248, 584, 297, 15);
+    ProgressBar1->setRange(0, 38);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    BProgramUnit = button(this, "BProgramUnit", QStringLiteral("&PROGRAM UNIT"), 248, 600, 297, 24);
+    BProgramUnit->setEnabled(false);
+
+    // ---- right-hand column
+    help1 = helpText(this, "help1", QString::fromLatin1(Help1Text), 568, 24, 281, 65);
+    help2 = helpText(this, "help2", QString::fromLatin1(Help2Text), 568, 120, 281, 137);
+    help3 = helpText(this, "help3", QString::fromLatin1(Help3Text), 568, 245, 289, 116);
+    Image4 = picture(this, "Image4", Artwork::modeDiagram(), 568, 432);
+
+    AdvancedPanel = panel(this, "AdvancedPanel", 560, 16, 289, 401);
+    Label14 = label(AdvancedPanel, "Label14", QStringLiteral("Network Interface To Use"), 8, 4);
+    MonIpList = place(new TListBox(AdvancedPanel), "MonIpList", 8, 20, 273, 57);
+    MonIpList->setFont(arial);
+    LRoamTriggerLevel = label(AdvancedPanel, "LRoamTriggerLevel", QStringLiteral("Roam Trigger Level: -75 dBm"), 8, 92);
+    RoamLevel = place(new QSlider(Qt::Horizontal, AdvancedPanel), "RoamLevel", 8, 108, 273, 28);
+    RoamLevel->setRange(70, 90);
+    RoamLevel->setValue(75);
+    RoamLevel->setTickPosition(QSlider::TicksBelow);
+    Memo3 = helpText(AdvancedPanel, "Memo3",
+                     QStringLiteral("Roam Trigger Level sets the point at which the Veltra will \n"
+                                    "begin to look around for a stronger station.\n\n"
+                                    "   -70 dBm is farly strong\n"
+                                    "   -80 dBm is beginning to become bad\n"
+                                    "   -90 dBm is extremely bad"),
+                     8, 140, 273, 92);
+    Memo3->setLineWrapMode(QPlainTextEdit::NoWrap);
+    LRoamTriggerPeriod = label(AdvancedPanel, "LRoamTriggerPeriod", QStringLiteral("Roam Trigger Period: 60 Seconds"), 8, 244);
+    RoamTriggerPeriod = place(new QSlider(Qt::Horizontal, AdvancedPanel), "RoamTriggerPeriod", 8, 260, 273, 28);
+    RoamTriggerPeriod->setRange(10, 150);
+    RoamTriggerPeriod->setTickInterval(7);
+    RoamTriggerPeriod->setTickPosition(QSlider::TicksBelow);
+    RoamTriggerPeriod->setValue(60);
+    Memo5 = helpText(AdvancedPanel, "Memo5",
+                     QStringLiteral("Roam Trigger Period sets the point at how often it will look \n"
+                                    "around for a stronger station. Setting too low is not a good \n"
+                                    "idea and 60 seconds is considered a good setting."),
+                     8, 292, 273, 50);
+    Memo5->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Button5 = button(AdvancedPanel, "Button5", QStringLiteral("&Default"), 8, 352, 75, 25);
+    AdvancedPanel->hide();
+
+    // ---- engineering area
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Monitor"), this), "GroupBox1", 880, 8, 673, 393);
+    Panel1 = place(new QFrame(GroupBox1), "Panel1", 2, 15, 669, 96);
+    Label6 = label(Panel1, "Label6", QStringLiteral("IP Address to Monitor"), 8, 4);
+    doMonitor = button(Panel1, "doMonitor", QStringLiteral("Start Monitor"), 8, 22, 97, 25, false);
+    Button9 = button(Panel1, "Button9", QStringLiteral("Set Cap"), 8, 54, 57, 25, false);
+    ComboBox1 = dropDown(Panel1, "ComboBox1",
+                         {QStringLiteral("BGAN"), QStringLiteral("ABGN"), QStringLiteral("AN"), QStringLiteral("GN"),
+                          QStringLiteral("BGN"), QStringLiteral("BGA"), QStringLiteral("ABG"), QStringLiteral("A"),
+                          QStringLiteral("G"), QStringLiteral("BG"), QStringLiteral("B")},
+                         72, 56, 73);
+    Label7 = label(Panel1, "Label7", QStringLiteral("Adapter to Monitor (WinPCap only)"), 160, 4);
+    AdapterList = place(new TListBox(Panel1), "AdapterList", 160, 20, 500, 49);
+    AdapterList->setEnabled(false);
+    LabelTraffic = label(Panel1, "LabelTraffic", QStringLiteral("Traffic:"), 160, 72);
+    {
+        QPalette p = LabelTraffic->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        LabelTraffic->setPalette(p);
+    }
+    Label1 = label(Panel1, "Label1", QStringLiteral("Ignore Traffic to/from IPs:"), 400, 4);
+    Label5 = label(Panel1, "Label5", QStringLiteral("Raw sockets see only IP traffic of the chosen address."), 160, 80);
+    doExit = button(Panel1, "doExit", QStringLiteral("Exit"), 590, 68, 75, 25, false);
+    IgnoreLAN = checkBox(Panel1, "IgnoreLAN", QStringLiteral("Ignore LAN Traffic with Mask: "), 160, 4, 170);
+    IgnoreData = checkBox(Panel1, "IgnoreData", QStringLiteral("Ignore Data"), 160, 24, 100);
+    IpMask = place(new QLineEdit(QStringLiteral("255.255.255.0"), Panel1), "IpMask", 330, 2, 97, EditHeight);
+    FullData = checkBox(Panel1, "FullData", QStringLiteral("Display Full Data"), 160, 44, 120);
+    IgnoreIPs = memo(Panel1, "IgnoreIPs", QStringLiteral("192.168.1.4\n192.168.1.255"), 400, 20, 120, 49);
+    UseWinPCap = checkBox(Panel1, "UseWinPCap", QStringLiteral("Use WinPCap Driver"), 530, 4, 135);
+    UseWinPCap->setEnabled(false);
+    IgnoreNonIp = checkBox(Panel1, "IgnoreNonIp", QStringLiteral("Ignore Non-IP Traffic"), 530, 24, 135, true);
+    IgnoreNonIp->setEnabled(false);
+    Promiscuous = checkBox(Panel1, "Promiscuous", QStringLiteral("Promiscuous"), 530, 44, 135, true);
+    Promiscuous->setEnabled(false);
+    doClear = button(Panel1, "doClear", QStringLiteral("Clear"), 510, 68, 75, 25, false);
+    for (QWidget *w : std::initializer_list<QWidget *>{LabelTraffic, Label1, Label5, doExit, IgnoreLAN, IgnoreData,
+                                                       IpMask, FullData, IgnoreIPs, UseWinPCap, IgnoreNonIp,
+                                                       Promiscuous, doClear})
+        w->hide();
+    LogWin = place(new QPlainTextEdit(GroupBox1), "LogWin", 2, 111, 669, 280);
+    {
+        QFont courier(QStringLiteral("Courier New"));
+        courier.setPixelSize(11);
+        LogWin->setFont(courier);
+        LogWin->setLineWrapMode(QPlainTextEdit::NoWrap);
+        LogWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        LogWin->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+
+    Working = place(new QGroupBox(QStringLiteral("Working"), this), "Working", 880, 408, 673, 217);
+    unfiltered = memo(Working, "unfiltered", QString(), 8, 24, 321, 129);
+    filtered = memo(Working, "filtered", QString(), 336, 24, 321, 129);
+    for (QPlainTextEdit *m : {unfiltered, filtered}) {
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    Memo2 = memo(Working, "Memo2", QStringLiteral("Memo2"), 8, 160, 649, 41);
+    Label2 = label(Working, "Label2", QStringLiteral("Port"), 8, 204);
+    Label3 = label(Working, "Label3", QStringLiteral("Broadcast IP"), 120, 204);
+    Label4 = label(Working, "Label4", QStringLiteral("Data"), 280, 204);
+    Edit1 = place(new QLineEdit(QStringLiteral("255.255.255.255"), Working), "Edit1", 184, 200, 90, EditHeight);
+    Edit2 = place(new QLineEdit(Working), "Edit2", 312, 200, 121, EditHeight);
+    Edit3 = place(new QLineEdit(QStringLiteral("50000"), Working), "Edit3", 40, 200, 73, EditHeight);
+    for (QWidget *w : std::initializer_list<QWidget *>{Label2, Label3, Label4, Edit1, Edit2, Edit3})
+        w->hide();
+
+    Memo1 = memo(this, "Memo1", QStringLiteral("Memo1"), 888, 128, 433, 113);
+    Memo1->hide();
+    bGetDebug = button(this, "bGetDebug", QStringLiteral("GET INFO AND COPY TO CLIPBOARD"), 992, 586, 229, 20, false);
+    bGetDebug->setEnabled(false);
+    BSiteSurvey = button(this, "BSiteSurvey", QStringLiteral("SITESURVEY"), 8, 672, 81, 25, false);
+    BSiteSurvey->hide();
+    BSiteSurvey->setEnabled(false);
+    BFWVersion = button(this, "BFWVersion", QStringLiteral("FW VERSION"), 96, 672, 113, 25, false);
+    BFWVersion->hide();
+    BStatus = button(this, "BStatus", QStringLiteral("&QUERY STATUS"), 88, 704, 121, 25, false);
+    BStatus->hide();
+    BStatus->setEnabled(false);
+    Button2 = button(this, "Button2", QStringLiteral("Button2"), 8, 704, 75, 25, false);
+    Button2->hide();
+}

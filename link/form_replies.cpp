@@ -1,0 +1,182 @@
+// The window's handling of unit replies: discovery and selection, status
+// polling, site survey, firmware version and diagnostic info.
+#include "form1.h"
+#include "handler_timer.h"
+#include "list_box.h"
+#include "reply_parsing.h"
+#include "str_functions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace ReplyParsing;
+
+namespace {
+QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+}
+
+// ---- discovery and selection
+
+void TForm1::HandleHeartbeat(const QByteArray &raw)
+{
+    const QString entry = latin1(unitEntry(unitIdFromHeartbeat(raw)));
+    if (LBUnits->findItems(entry, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        LBUnits->addItem(entry);
+}
+
+void TForm1::LBUnitsClick()
+{
+    TStatusRefresh->setInterval(500);
+    ResetSelection();
+    const QListWidgetItem *item = LBUnits->currentItem();
+    const QString line = item && item->isSelected() ? item->text() : QString();
+    LSelected->setText(QStringLiteral("Step 1: Select Unit: ") + line);
+    SelectedUnitId = unitIdFromEntry(line.toLatin1());
+    bGetDebug->setEnabled(true);
+    BSiteSurveyClick();
+}
+
+void TForm1::ResetSelection()
+{
+    LBSites->clear();
+    BStatus->setEnabled(false);
+    BProgramUnit->setEnabled(false);
+    SelectedUnitId.clear();
+    LAPMAC->clear();
+    LSelected->setText(QStringLiteral("Step 1: Select Unit: -"));
+    LStatus->clear();
+    LFirmwareVersion->clear();
+    for (QLabel *signal : {Signal0, Signal1, Signal2, Signal3, Signal4})
+        signal->hide();
+    BLoadSettings->setEnabled(false);
+}
+
+// ---- status polling
+
+void TForm1::TStatusRefreshTimer()
+{
+    if (!LStatus->text().isEmpty())
+        TStatusRefresh->setInterval(3000);
+    if (SelectedUnitId.isEmpty())
+        return;
+    if (LFirmwareVersion->text().isEmpty()) {
+        BFWVersionClick();
+        return;
+    }
+    BStatusClick();
+}
+
+void TForm1::BStatusClick()
+{
+    filtered->clear();
+    SendCommand(",#STATUS");
+}
+
+void TForm1::HandleStatus(const QByteArray &raw)
+{
+    const QByteArray payload = statusPayload(raw);
+    const QByteArray upper = payload.toUpper();
+    const QByteArray linkState = GetField(payload, ",", 1);
+    const QByteArray level = GetField(payload, ",", 2);
+    const QByteArray apField = GetField(payload, ",", 3);
+
+    if (!apField.isEmpty()) {
+        const QByteArray mac = accessPointMac(apField);
+        LAPMAC->setText(mac.contains("00:00:00:00:00:00") ? QStringLiteral("AP MAC: N/A")
+                                                          : QStringLiteral("AP MAC: ") + latin1(mac));
+    }
+    LStatus->setText(latin1(linkState + " @ " + level + "dBm"));
+    if (upper.contains("NOT")) {
+        ++OutOfRangeCount; // wraps at 16 bits
+        LStatus->setText(OutOfRangeCount > 2 ? QStringLiteral("Out of Range / (Not Setup Yet)")
+                                             : QStringLiteral("Please Wait..."));
+        ShowSignal(0);
+    }
+    LStatus->setText(QStringLiteral("Status: ") + LStatus->text());
+
+    if (upper.contains("AUTHENTICATED") && payload.contains(',')) {
+        OutOfRangeCount = 0;
+        const auto dBm = wholeNumber(level);
+        if (!dBm)
+            return; // an unreadable level stops here; what was shown stays
+        if (const auto picture = signalPictureForLevel(*dBm))
+            ShowSignal(*picture);
+        return;
+    }
+    if (upper.contains("ASSOCIATED") && !upper.contains("NOT")) {
+        OutOfRangeCount = 0;
+        if (!wholeNumber(level))
+            return;
+        LStatus->setText(QStringLiteral("Status: associated, invalid password"));
+    }
+}
+
+void TForm1::ShowSignal(int level)
+{
+    QLabel *const pictures[] = {Signal0, Signal1, Signal2, Signal3, Signal4};
+    if (level < 0 || level > 4)
+        return;
+    for (QLabel *picture : pictures)
+        picture->hide();
+    pictures[level]->show();
+}
+
+// ---- site survey
+
+void TForm1::BSiteSurveyClick()
+{
+    filtered->clear();
+    SendCommand(",#SITESURVEY");
+}
+
+void TForm1::HandleSiteSurvey(const QByteArray &raw)
+{
+    if (const auto entry = siteEntry(raw))
+        LBSites->addItem(latin1(*entry));
+}
+
+void TForm1::LBSitesClick()
+{
+    const QListWidgetItem *item = LBSites->currentItem();
+    if (!item)
+        return;
+    SpecifySSID->setText(latin1(ssidFromSiteEntry(item->text().toLatin1())));
+}
+
+// ---- firmware version and diagnostic info
+
+void TForm1::BFWVersionClick()
+{
+    SendCommand(",#VERSION");
+}
+
+void TForm1::bGetDebugClick()
+{
+    SendCommand(",#GETINFO");
+}
+
+void TForm1::HandleVersion(const QByteArray &raw)
+{
+    FirmwareVersionText = versionText(raw);
+    const auto number = versionNumber(FirmwareVersionText);
+    if (!number)
+        return; // unreadable: the label stays empty and the version is asked again
+    FirmwareVersionNumber = *number;
+    LFirmwareVersion->setText(QStringLiteral("FW: ") + latin1(FirmwareVersionText));
+    if (FirmwareVersionNumber >= SettingsReadableFrom)
+        BLoadSettings->setEnabled(true);
+}
+
+void TForm1::HandleInfo(const QByteArray &raw)
+{
+    const QString text = latin1(raw);
+    Memo2->setPlainText(text);
+    QApplication::clipboard()->setText(text);
+}
+
+void TForm1::ProcessGetProfile(const QByteArray &) {}

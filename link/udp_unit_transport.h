@@ -1,0 +1,39 @@
+#pragma once
+// The real link: a receiver bound to 0.0.0.0:50000 served by one thread that
+// hands each datagram synchronously to the GUI thread, and a sender that
+// broadcasts to 255.255.255.255:50000.
+#include "unit_transport.h"
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class UdpUnitTransport : public QObject, public UnitTransport {
+    Q_OBJECT
+public:
+    // Raises VeltraError "Could not bind socket. Address and port are already
+    // in use." or "Cannot allocate socket." when the endpoints can't open.
+    explicit UdpUnitTransport(QObject *parent = nullptr, quint16 port = 50000,
+                              const char *broadcastAddress = "255.255.255.255");
+    ~UdpUnitTransport() override;
+
+    void broadcast(const QByteArray &datagram) override;
+
+    static constexpr int ReadBufferSize = 8192;
+
+private:
+    void receiveLoop();
+    void handOver(const QByteArray &datagram);
+
+    int m_receiver = -1;
+    int m_sender = -1;
+    int m_wake = -1; // eventfd that ends the receiving thread's wait at once
+    quint16 m_port;
+    quint32 m_broadcastAddress; // network order
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_mutex;
+    std::condition_variable m_handled;
+    bool m_done = false;
+};

@@ -1,0 +1,78 @@
+#include "unit_message.h"
+
+namespace UnitMessage {
+
+QByteArray buildCommand(const QByteArray &unitId, const QByteArray &commandText)
+{
+    QByteArray datagram;
+    datagram.reserve(unitId.size() + commandText.size() + 1);
+    datagram += unitId;
+    datagram += commandText;
+    datagram += '\r';
+    return datagram;
+}
+
+ReplyKind classify(const QByteArray &raw)
+{
+    static const struct { const char *keyword; ReplyKind kind; } table[] = {
+        {"*VA45HB", Heartbeat},
+        {"*STATUS", Status},
+        {"*SITESURVEY", SiteSurvey},
+        {"*VERSION", Version},
+        {"*GETSETTINGS", Settings},
+        {"*GETINFO", Info},
+    };
+    ReplyKind kind = None;
+    for (const auto &row : table)
+        if (raw.contains(row.keyword))
+            kind = row.kind;
+    return kind;
+}
+
+QString printableText(const QByteArray &raw)
+{
+    QString text;
+    text.reserve(raw.size());
+    for (char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32) {
+            text += QLatin1Char('<');
+            text += QString::number(byte);
+            text += QLatin1Char('>');
+        } else {
+            text += QChar(byte);
+        }
+    }
+    return text;
+}
+
+QString rawText(const QByteArray &raw)
+{
+    return QString::fromLatin1(raw);
+}
+
+QString rawLogLine(const QByteArray &raw)
+{
+    QString text = rawText(raw);
+    text.replace(QLatin1Char('\r'), QChar(0x240D));
+    text.replace(QLatin1Char('\n'), QChar(0x240A));
+    return text;
+}
+
+bool unitIdMatches(const QByteArray &selectedUnitId, const QByteArray &raw)
+{
+    return !selectedUnitId.isEmpty() && raw.toUpper().contains(selectedUnitId);
+}
+
+bool goesToFilteredLog(ReplyKind kind, bool idMatches)
+{
+    switch (kind) {
+    case Status:
+    case SiteSurvey: return idMatches;
+    case Version:
+    case Settings: return true;
+    default: return false;
+    }
+}
+
+} // namespace UnitMessage

@@ -1,0 +1,43 @@
+#pragma once
+// Unit messages: building commands, reading replies. One byte is one
+// character; nothing is translated on the way out or in.
+#include <QByteArray>
+#include <QString>
+
+namespace UnitMessage {
+
+constexpr int SendBufferSize = 1001;   // a whole command, terminator included
+constexpr int MaxHandledDatagram = 2048;
+constexpr quint16 Port = 50000;
+
+enum ReplyKind {
+    None = 0,
+    Heartbeat = 1,
+    Status = 2,
+    SiteSurvey = 3,
+    Version = 4,
+    Settings = 5,
+    Info = 6,
+};
+
+// unit id + command text + carriage return.
+QByteArray buildCommand(const QByteArray &unitId, const QByteArray &commandText);
+
+// Every keyword found sets the kind; the one latest in table order decides.
+ReplyKind classify(const QByteArray &raw);
+
+// Bytes 0..31 become "<n>"; every other byte stays one character (Latin-1).
+QString printableText(const QByteArray &raw);
+// Every byte as one character, control characters included.
+QString rawText(const QByteArray &raw);
+// The raw text for a one-line log: carriage return and line feed shown as
+// their control pictures, so one datagram stays one line.
+QString rawLogLine(const QByteArray &raw);
+
+// The selected unit id occurs in the upper-cased raw text; an empty id never matches.
+bool unitIdMatches(const QByteArray &selectedUnitId, const QByteArray &raw);
+
+// Kinds whose raw text goes to the filtered log (status and site survey only when they match).
+bool goesToFilteredLog(ReplyKind kind, bool idMatches);
+
+} // namespace UnitMessage

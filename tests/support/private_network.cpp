@@ -1,0 +1,93 @@
+#include "private_network.h"
+
+#include <QProcess>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace PrivateNetwork {
+
+bool available() { return ::geteuid() == 0; }
+
+bool run(const QString &command)
+{
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool enter(bool withDummyInterface, QString *why)
+{
+    auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!available())
+        return fail(QStringLiteral("needs root to create a network namespace"));
+    if (::unshare(CLONE_NEWNET) != 0)
+        return fail(QStringLiteral("unshare(CLONE_NEWNET) failed"));
+    if (!run(QStringLiteral("ip link set lo up")))
+        return fail(QStringLiteral("cannot bring loopback up"));
+    if (withDummyInterface
+        && !run(QStringLiteral("ip link add vtlan0 type veth peer name vtlan1 && "
+                               "ip addr add 169.254.77.1/16 dev vtlan0 && ip link set vtlan1 up && "
+                               "ip link set vtlan0 up && ip route add default dev vtlan0")))
+        return fail(QStringLiteral("cannot set up the test interface"));
+    return true;
+}
+
+PeerHost::PeerHost(const QString &tag)
+    : m_name(QStringLiteral("vt-%1-%2").arg(tag).arg(::getpid()))
+{
+    const QString local = QStringLiteral("vta%1").arg(::getpid() % 100000);
+    const QString peer = QStringLiteral("vtb%1").arg(::getpid() % 100000);
+    m_ok = run(QStringLiteral("ip netns add %1").arg(m_name))
+        && run(QStringLiteral("ip link add %1 type veth peer name %2 netns %3").arg(local, peer, m_name))
+        && run(QStringLiteral("ip addr add 169.254.20.1/16 dev %1 && ip link set %1 up").arg(local))
+        && run(QStringLiteral("ip route replace default dev %1").arg(local))
+        && run(QStringLiteral("ip netns exec %1 sh -c 'ip link set lo up && ip addr add 169.254.20.2/16 dev %2 && "
+                              "ip link set %2 up && ip route add default dev %2'").arg(m_name, peer));
+}
+
+PeerHost::~PeerHost()
+{
+    run(QStringLiteral("ip netns del %1").arg(m_name)); // takes the veth pair with it
+    // Give the namespace its own default route back, if it had one.
+    run(QStringLiteral("ip link show vtlan0 >/dev/null 2>&1 && ip route replace default dev vtlan0"));
+}
+
+int PeerHost::openUdpSocket(quint16 port) const
+{
+    int fd = -1;
+    const QByteArray path = QStringLiteral("/run/netns/%1").arg(m_name).toLocal8Bit();
+    // setns changes only the calling thread's namespace; the socket stays in
+    // the peer namespace wherever it is used afterwards.
+    std::thread([&] {
+        const int ns = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+            if (ns >= 0)
+                ::close(ns);
+            return;
+        }
+        ::close(ns);
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }).join();
+    return fd;
+}
+
+} // namespace PrivateNetwork
