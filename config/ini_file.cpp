@@ -191,10 +191,12 @@ bool WriteIniFile(const QString &path, const IniDocument &doc)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A fresh file of our own: a left-over temporary (or a link planted in
+    // its place) is never written through, and the secrets stay owner-only.
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    // An existing temporary may carry wider rights; the settings hold secrets.
     bool ok = ::fchmod(fd, 0600) == 0;
     const QByteArray data = doc.serialize();
     qsizetype done = 0;
