@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
 #include <QProcess>
 #include <QPushButton>
 
@@ -45,7 +48,9 @@ void TForm1::FormCreate()
     PSKPanel->move(248, 281);
     GuiTickCounter = 0;
     SelectedUnitId.clear();
-    LBNetworkMode->setCurrentIndex(0);
+    PrepareMonitor();
+    LBNetworkMode->setCurrentIndex(0); // from code: the change handler doesn't run
+    PrepareSettingsStorage();
 }
 
 void TForm1::connectHandlers()
@@ -66,14 +71,48 @@ void TForm1::connectHandlers()
     };
     onSelect(LBUnits, &TForm1::LBUnitsClick);
     onSelect(LBSites, &TForm1::LBSitesClick);
+    onSelect(MonIpList, &TForm1::MonIpListClick);
+
+    onClick(Button1, &TForm1::Button1Click);
+    onClick(Button4, &TForm1::Button4Click);
+    onClick(Button5, &TForm1::Button5Click);
+    onClick(BProgramUnit, &TForm1::BProgramUnitClick);
+    onClick(Button9, &TForm1::Button9Click);
+    onClick(Button2, &TForm1::Button2Click);
+    onClick(BLoadSettings, &TForm1::BLoadSettingsClick);
+    onClick(Button6, &TForm1::Button6Click);
+    onClick(Button7, &TForm1::Button7Click);
+    onClick(Button8, &TForm1::Button8Click);
+    onClick(doMonitor, &TForm1::doMonitorClick);
+    onClick(doClear, &TForm1::doClearClick);
+    onClick(doExit, &TForm1::Button3Click);
+
+    auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { runGuarded([&] { (this->*handler)(); }, this); };
+    };
+    // List handlers run only when the user changes the list, never when code does.
+    connect(CBPSKorWEP, &QComboBox::activated, this, guarded(&TForm1::CBPSKorWEPChange));
+    connect(LBNetworkMode, &QComboBox::activated, this, guarded(&TForm1::LBNetworkModeChange));
+    connect(CBAthenticationType, &QComboBox::activated, this, guarded(&TForm1::CBAthenticationTypeClick));
+    // Track bars follow every change of position, from code too.
+    connect(RoamLevel, &QSlider::valueChanged, this, guarded(&TForm1::RoamLevelChange));
+    connect(RoamTriggerPeriod, &QSlider::valueChanged, this, guarded(&TForm1::RoamTriggerPeriodChange));
+    connect(ObscurePassword, &QCheckBox::clicked, this, guarded(&TForm1::ObscurePasswordClick));
+    connect(Image1, &ClickableLabel::doubleClicked, this, guarded(&TForm1::Image1DblClick));
+    connect(Label11, &ClickableLabel::clicked, this, guarded(&TForm1::Label11Click));
+    connect(Label13, &ClickableLabel::clicked, this, guarded(&TForm1::Label13Click));
+    connect(SpecifySSID, &QLineEdit::textChanged, this, guarded(&TForm1::SpecifySSIDChange));
+    connect(SpecifyPassword, &QLineEdit::textChanged, this, guarded(&TForm1::SpecifySSIDChange));
 }
 
 void TForm1::TGUICheckTimer()
 {
     ++GuiTickCounter;
+    ProgramButtonRule();
+    StartupWarnings();
+    QueryButtonRule();
+    TrafficDisplay();
 }
-
-void TForm1::TProgressbarTimer() {}
 
 void TForm1::Button3Click()
 {

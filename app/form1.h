@@ -143,6 +143,45 @@ public:
     void BFWVersionClick();
     void bGetDebugClick();
 
+    // ---- form state check and start-up warnings (app/form_state_check.cpp,
+    // app/form_warnings.cpp), run by TGUICheckTimer in this order
+    void ProgramButtonRule();
+    void StartupWarnings();
+    void QueryButtonRule();
+    void TrafficDisplay();
+
+    // ---- option panels and layout (app/form_options.cpp)
+    void dynamicrefresh();
+    void CBPSKorWEPChange();
+    void LBNetworkModeChange();
+    void CBAthenticationTypeClick();
+    void Button1Click();
+    void Button4Click();
+    void RoamLevelChange();
+    void RoamTriggerPeriodChange();
+    void Button5Click();
+    void ObscurePasswordClick();
+    void Image1DblClick();
+    void Label11Click();
+    void Label13Click();
+    void SpecifySSIDChange();
+
+    // ---- programming, settings read-back, local defaults (config/form_config.cpp)
+    void PrepareSettingsStorage(); // FormCreate steps 9 and 10
+    void BProgramUnitClick();
+    void Button9Click();
+    void Button2Click();
+    void BLoadSettingsClick();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+
+    // ---- traffic monitor (monitor/form_monitor.cpp)
+    void PrepareMonitor(); // FormCreate steps 5 to 7
+    void doMonitorClick();
+    void MonIpListClick();
+    void doClearClick();
+
     // True once the program has been asked to end; waits unwind then.
     bool terminating() const { return m_terminating; }
 

@@ -206,7 +206,7 @@ void TForm1::createControls()
     place(Image1, "Image1", 24, 24, 202, 107);
     Label12 = label(this, "Label12", QStringLiteral("Kestrix Ltd - wireless video links"), 18, 138, &arial);
     Label11 = linkLabel(this, "Label11", QStringLiteral("www.kestrix.example"), 18, 151);
-    Label13 = linkLabel(this, "Label13", QStringLiteral("support@kestrix.example"), 122, 151);
+    Label13 = linkLabel(this, "Label13", QStringLiteral("help@kestrix.example"), 122, 151);
     QLabel **pictures[] = {&Signal0, &Signal1, &Signal2, &Signal3, &Signal4};
     for (int i = 0; i < 5; ++i) {
         const QByteArray name = "Signal" + QByteArray::number(i);
@@ -230,6 +230,7 @@ void TForm1::createControls()
 
     // ---- steps column
     LSelected = label(this, "LSelected", QStringLiteral("Step 1: Select Unit: -"), 248, 8, &bold);
+    LSelected->resize(300, LSelected->height()); // room for the unit entry
     LBUnits = place(new TListBox(this), "LBUnits", 248, 24, 300, 65);
     LSites = label(this, "LSites", QStringLiteral("Step 2: Specify SSID (or select):"), 248, 104, &bold);
     SpecifySSID = place(new QLineEdit(this), "SpecifySSID", 248, 120, 300, EditHeight);
@@ -307,6 +308,7 @@ void TForm1::createControls()
     MonIpList = place(new TListBox(AdvancedPanel), "MonIpList", 8, 20, 273, 57);
     MonIpList->setFont(arial);
     LRoamTriggerLevel = label(AdvancedPanel, "LRoamTriggerLevel", QStringLiteral("Roam Trigger Level: -75 dBm"), 8, 92);
+    LRoamTriggerLevel->resize(273, LRoamTriggerLevel->height());
     RoamLevel = place(new QSlider(Qt::Horizontal, AdvancedPanel), "RoamLevel", 8, 108, 273, 28);
     RoamLevel->setRange(70, 90);
     RoamLevel->setValue(75);
@@ -320,6 +322,7 @@ void TForm1::createControls()
                      8, 140, 273, 92);
     Memo3->setLineWrapMode(QPlainTextEdit::NoWrap);
     LRoamTriggerPeriod = label(AdvancedPanel, "LRoamTriggerPeriod", QStringLiteral("Roam Trigger Period: 60 Seconds"), 8, 244);
+    LRoamTriggerPeriod->resize(273, LRoamTriggerPeriod->height());
     RoamTriggerPeriod = place(new QSlider(Qt::Horizontal, AdvancedPanel), "RoamTriggerPeriod", 8, 260, 273, 28);
     RoamTriggerPeriod->setRange(10, 150);
     RoamTriggerPeriod->setTickInterval(7);
@@ -349,6 +352,7 @@ void TForm1::createControls()
     AdapterList = place(new TListBox(Panel1), "AdapterList", 160, 20, 500, 49);
     AdapterList->setEnabled(false);
     LabelTraffic = label(Panel1, "LabelTraffic", QStringLiteral("Traffic:"), 160, 72);
+    LabelTraffic->resize(420, 28); // two lines of totals
     {
         QPalette p = LabelTraffic->palette();
         p.setColor(QPalette::WindowText, Qt::red);

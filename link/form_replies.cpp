@@ -178,5 +178,3 @@ void TForm1::HandleInfo(const QByteArray &raw)
     Memo2->setPlainText(text);
     QApplication::clipboard()->setText(text);
 }
-
-void TForm1::ProcessGetProfile(const QByteArray &) {}
