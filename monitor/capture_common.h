@@ -1,0 +1,56 @@
+#pragma once
+// What both capture back-ends share: the capture clock, the address filters
+// and the traffic totals.
+#include "find_list.h"
+#include "packet_info.h"
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+// Capture timestamps: a steady clock anchored to the local wall clock once
+// per capture start, so timestamps keep their resolution and never jump.
+namespace CaptureClock {
+void resetBase();  // the next now() takes a new base
+double now();      // local time, days since 1899-12-30
+double localDateTimeNow();
+double localOffsetDays(); // the local zone's offset from UTC, in days (daylight saving included)
+}
+
+// The ignore list and the LAN filter.
+class TAddressFilter {
+public:
+    TAddressFilter();
+    // Unparsable texts are skipped; an address listed twice is kept once.
+    void addIgnoredAddress(const QString &text);
+    void clearIgnoredAddresses();
+    const TFindList &ignoreList() const { return m_ignore; }
+    // mask 0 switches the LAN rule off.
+    void setLan(std::uint32_t mask, bool ignoreLan);
+    bool drops(const TPacketInfo &p) const;
+
+private:
+    TFindList m_ignore;
+    std::uint32_t m_lanMask = 0;
+    bool m_ignoreLan = false;
+};
+
+// The mask value of an AddrMask text: 0 when empty (after trimming) or unparsable.
+std::uint32_t lanMaskValue(const QString &maskText);
+
+// Written by the capturing thread, read by the window's timer: atomic, so a
+// 64-bit total is never seen half-written.
+class TTrafficTotals {
+public:
+    void reset();
+    void count(const TPacketInfo &p);
+    std::int64_t recvBytes() const { return m_recvBytes.load(std::memory_order_relaxed); }
+    std::int64_t sendBytes() const { return m_sendBytes.load(std::memory_order_relaxed); }
+    std::int32_t recvPackets() const { return m_recvPackets.load(std::memory_order_relaxed); }
+    std::int32_t sendPackets() const { return m_sendPackets.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::int64_t> m_recvBytes{0};
+    std::atomic<std::int64_t> m_sendBytes{0};
+    std::atomic<std::int32_t> m_recvPackets{0};
+    std::atomic<std::int32_t> m_sendPackets{0};
+};
