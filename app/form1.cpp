@@ -22,6 +22,7 @@ TForm1::TForm1(std::unique_ptr<UnitTransport> transport, QWidget *parent)
 {
     // The endpoints open while the window loads; a port that is held ends
     // the start here, before FormCreate.
+    DemoMode = transport != nullptr && dynamic_cast<UdpUnitTransport *>(transport.get()) == nullptr;
     m_transport = transport ? std::move(transport) : std::make_unique<UdpUnitTransport>(this);
     m_transport->setDatagramHandler([this](const QByteArray &datagram) { IdUDPServer1UDPRead(datagram); });
 
@@ -126,8 +127,8 @@ void TForm1::bRestartClick()
 
 void TForm1::RestartThisApp()
 {
-    const QString program = RestartProgram.isEmpty() ? QCoreApplication::applicationFilePath() : RestartProgram;
-    QProcess::startDetached(program, RestartArguments); // the result isn't checked: this copy ends anyway
+    if (!RestartProgram.isEmpty())
+        QProcess::startDetached(RestartProgram, RestartArguments); // the result isn't checked: this copy ends anyway
     requestTermination();
 }
 

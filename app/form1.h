@@ -23,6 +23,10 @@ class TEditEx;
 class ClickableLabel;
 class HandlerTimer;
 class TListBox;
+class TMonitorSocket;
+class TMonitorPcap;
+struct TPacketInfo;
+class TNiceSettings;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -92,6 +96,8 @@ public:
     QPushButton *bGetDebug, *BSiteSurvey, *BFWVersion, *BStatus, *Button2;
     // ---- timers
     HandlerTimer *TGUICheck, *TStatusRefresh, *TProgressbar;
+    // ---- stored entries (LOAD / SAVE DEFAULTS); set up by FormCreate
+    TNiceSettings *NiceSettings1 = nullptr;
 
     // ---- program-wide state (GUI thread only)
     QByteArray SelectedUnitId;
@@ -109,7 +115,8 @@ public:
     void Button3Click();
     void bRestartClick();
     void RestartThisApp();
-    // Path the restart starts; the program's own executable unless set (tests).
+    // What the restart starts: the program's own executable when started by
+    // runVeltraProgrammer; empty (no new copy) for windows made by tests.
     QString RestartProgram;
     QStringList RestartArguments; // demo mode restarts in demo mode
 
@@ -181,6 +188,21 @@ public:
     void doMonitorClick();
     void MonIpListClick();
     void doClearClick();
+    void MonitorPacketEvent(QObject *sender, const TPacketInfo &packet);
+    // Adds text to LogWin; each line break in it starts a new line.
+    void AddLogText(const QString &text);
+    static constexpr int LogWinLineCap = 20000; // oldest lines go first
+
+    bool MonitorRunning = false;
+    TMonitorSocket *MonitorSocket = nullptr;
+    TMonitorPcap *MonitorPcap = nullptr; // absent without the packet library
+    std::unique_ptr<QStringList> AdapterAddrList, AdapterMaskList, AdapterBroadcastList;
+    bool PermissionFailureLogged = false; // LogWin holds the raw-socket permission failure line
+    bool PermissionWarningShown = false;
+    bool NetworkWarningShown = false;
+    // In demo mode the simulated units need no network: the monitor isn't
+    // started at start and the start-up warnings don't apply.
+    bool DemoMode = false;
 
     // True once the program has been asked to end; waits unwind then.
     bool terminating() const { return m_terminating; }

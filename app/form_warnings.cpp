@@ -1,5 +1,67 @@
 // Start-up warnings and the traffic display, run on every tick of TGUICheck.
 #include "form1.h"
+#include "list_box.h"
+#include "monitor_pcap.h"
+#include "monitor_socket.h"
+#include "packet_text.h"
+#include "veltra_error.h"
 
-void TForm1::StartupWarnings() {}
-void TForm1::TrafficDisplay() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+namespace {
+
+} // namespace
+
+void TForm1::StartupWarnings()
+{
+    if (DemoMode)
+        return;
+    if (!PermissionWarningShown && PermissionFailureLogged) {
+        PermissionWarningShown = true;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("Please run this application as an Administrator (right click, run-as "
+                                       "Administrator)\r\nor disable any firewalls/security software that may block "
+                                       "its operation."),
+                        QMessageBox::Ok, this);
+        box.exec();
+        requestTermination();
+        throw VeltraAbort();
+    }
+    if (!NetworkWarningShown && !PermissionWarningShown
+        && !MonIpList->findItems(QStringLiteral("127.0.0.1"), Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
+        NetworkWarningShown = true;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("The Veltra device is booting up or Windows is enumerating your network "
+                                       "devices, if you have just\r\nconnected or powered up the Veltra device, please "
+                                       "allow 30 seconds before configuring."),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        if (box.exec() == QMessageBox::Ok)
+            bRestartClick();
+        requestTermination();
+        throw VeltraAbort();
+    }
+}
+
+void TForm1::TrafficDisplay()
+{
+    if (!MonitorRunning)
+        return;
+    qint64 sentBytes, receivedBytes, sentPackets, receivedPackets;
+    if (UseWinPCap->isChecked() && MonitorPcap) {
+        sentBytes = MonitorPcap->TotSendBytes();
+        receivedBytes = MonitorPcap->TotRecvBytes();
+        sentPackets = MonitorPcap->TotSendPackets();
+        receivedPackets = MonitorPcap->TotRecvPackets();
+    } else {
+        sentBytes = MonitorSocket->TotSendBytes();
+        receivedBytes = MonitorSocket->TotRecvBytes();
+        sentPackets = MonitorSocket->TotSendPackets();
+        receivedPackets = MonitorSocket->TotRecvPackets();
+    }
+    LabelTraffic->setText(QStringLiteral("Traffic: Sent ") + ShortByteSize(sentBytes) + QStringLiteral(", Received ")
+                          + ShortByteSize(receivedBytes) + QStringLiteral("\n") + QStringLiteral("Packets Sent ")
+                          + ThousandsText(sentPackets) + QStringLiteral(", Received ") + ThousandsText(receivedPackets));
+}

@@ -17,7 +17,8 @@ void prepareApplication()
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 }
 
-int runVeltraProgrammer(std::unique_ptr<UnitTransport> transport, const QStringList &restartArguments)
+int runVeltraProgrammer(std::unique_ptr<UnitTransport> transport, const QStringList &restartArguments,
+                        const std::function<void(TForm1 &)> &prepare)
 {
     std::unique_ptr<TForm1> form;
     try {
@@ -26,7 +27,10 @@ int runVeltraProgrammer(std::unique_ptr<UnitTransport> transport, const QStringL
         showStandardErrorBox(e.text());
         return 1;
     }
+    form->RestartProgram = QCoreApplication::applicationFilePath();
     form->RestartArguments = restartArguments;
+    if (prepare)
+        prepare(*form);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect frame = form->frameGeometry();

@@ -18,7 +18,15 @@ using namespace ReplyParsing;
 
 namespace {
 QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+
+// Captions built from what a unit sent are shown as the bytes came, never
+// read as markup: a unit must not be able to style or fill the window.
+void setCaption(QLabel *label, const QString &text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
 }
+} // namespace
 
 // ---- discovery and selection
 
@@ -35,7 +43,7 @@ void TForm1::LBUnitsClick()
     ResetSelection();
     const QListWidgetItem *item = LBUnits->currentItem();
     const QString line = item && item->isSelected() ? item->text() : QString();
-    LSelected->setText(QStringLiteral("Step 1: Select Unit: ") + line);
+    setCaption(LSelected, QStringLiteral("Step 1: Select Unit: ") + line);
     SelectedUnitId = unitIdFromEntry(line.toLatin1());
     bGetDebug->setEnabled(true);
     BSiteSurveyClick();
@@ -87,17 +95,17 @@ void TForm1::HandleStatus(const QByteArray &raw)
 
     if (!apField.isEmpty()) {
         const QByteArray mac = accessPointMac(apField);
-        LAPMAC->setText(mac.contains("00:00:00:00:00:00") ? QStringLiteral("AP MAC: N/A")
-                                                          : QStringLiteral("AP MAC: ") + latin1(mac));
+        setCaption(LAPMAC, mac.contains("00:00:00:00:00:00") ? QStringLiteral("AP MAC: N/A")
+                                                             : QStringLiteral("AP MAC: ") + latin1(mac));
     }
-    LStatus->setText(latin1(linkState + " @ " + level + "dBm"));
+    setCaption(LStatus, latin1(linkState + " @ " + level + "dBm"));
     if (upper.contains("NOT")) {
         ++OutOfRangeCount; // wraps at 16 bits
-        LStatus->setText(OutOfRangeCount > 2 ? QStringLiteral("Out of Range / (Not Setup Yet)")
-                                             : QStringLiteral("Please Wait..."));
+        setCaption(LStatus, OutOfRangeCount > 2 ? QStringLiteral("Out of Range / (Not Setup Yet)")
+                                                : QStringLiteral("Please Wait..."));
         ShowSignal(0);
     }
-    LStatus->setText(QStringLiteral("Status: ") + LStatus->text());
+    setCaption(LStatus, QStringLiteral("Status: ") + LStatus->text());
 
     if (upper.contains("AUTHENTICATED") && payload.contains(',')) {
         OutOfRangeCount = 0;
@@ -112,7 +120,7 @@ void TForm1::HandleStatus(const QByteArray &raw)
         OutOfRangeCount = 0;
         if (!wholeNumber(level))
             return;
-        LStatus->setText(QStringLiteral("Status: associated, invalid password"));
+        setCaption(LStatus, QStringLiteral("Status: associated, invalid password"));
     }
 }
 
@@ -167,7 +175,7 @@ void TForm1::HandleVersion(const QByteArray &raw)
     if (!number)
         return; // unreadable: the label stays empty and the version is asked again
     FirmwareVersionNumber = *number;
-    LFirmwareVersion->setText(QStringLiteral("FW: ") + latin1(FirmwareVersionText));
+    setCaption(LFirmwareVersion, QStringLiteral("FW: ") + latin1(FirmwareVersionText));
     if (FirmwareVersionNumber >= SettingsReadableFrom)
         BLoadSettings->setEnabled(true);
 }

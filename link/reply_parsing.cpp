@@ -7,8 +7,9 @@ namespace ReplyParsing {
 
 QByteArray insertAt(QByteArray text, int pos, char ch)
 {
-    const int index = qBound(0, pos - 1, int(text.size()));
-    return text.insert(index, ch);
+    if (pos < 1 || pos > text.size() + 1)
+        return text;
+    return text.insert(pos - 1, ch);
 }
 
 std::optional<int> wholeNumber(const QByteArray &text)

@@ -5,8 +5,9 @@
 
 namespace ReplyParsing {
 
-// Inserts ch before position pos (counted from 1); a position past the end
-// appends, one below 1 prepends, so nothing is padded or lost.
+// Inserts ch before position pos (counted from 1) when pos falls inside the
+// text or just behind its end; any other position leaves the text as it is,
+// so a short id or MAC gets colons only where its characters reach.
 QByteArray insertAt(QByteArray text, int pos, char ch);
 
 // A whole decimal number with an optional sign, as the units write them;

@@ -1,7 +1,156 @@
 // The traffic monitor's window side: start, stop, interface choice, log.
+#include "adapter_lists.h"
 #include "form1.h"
+#include "list_box.h"
+#include "monitor_pcap.h"
+#include "monitor_socket.h"
+#include "packet_text.h"
+#include "veltra_error.h"
 
-void TForm1::PrepareMonitor() {}
-void TForm1::doMonitorClick() {}
-void TForm1::MonIpListClick() {}
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString UnitBroadcastDestination = QStringLiteral("255.255.255.255:50000");
+
+QString selectedText(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+} // namespace
+
+void TForm1::AddLogText(const QString &text)
+{
+    static const QString permissionFailure =
+        QStringLiteral("Failed to Start Monitor - Permission denied (#10013 in socket)");
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        // Noted as it is written, so the start-up check costs the same
+        // however long the log grows (the log is read-only to the user).
+        if (line == permissionFailure)
+            PermissionFailureLogged = true;
+        LogWin->appendPlainText(line);
+    }
+}
+
+void TForm1::PrepareMonitor()
+{
+    LogWin->setMaximumBlockCount(LogWinLineCap);
+    LogWin->setReadOnly(true);
+    MonitorSocket = new TMonitorSocket(this);
+    MonitorSocket->OnPacketEvent = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
+
+    MonIpList->clear();
+    MonIpList->addItems(LocalAddressList());
+    if (MonIpList->count() > 0)
+        MonIpList->setCurrentRow(0);
+
+    if (const PacketApi *library = packetLibrary()) {
+        MonitorPcap = new TMonitorPcap(this, library);
+        MonitorPcap->OnPacketEvent = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
+        AddLogText(QStringLiteral("WinPCap version: ") + PacketVersionText(library));
+        AdapterList->clear();
+        AdapterList->addItems(MonitorPcap->AdapterDescList());
+        if (AdapterList->count() > 0) {
+            AdapterList->setCurrentRow(InitialAdapterIndex(MonitorPcap->AdapterDescList()));
+            for (QWidget *w : std::initializer_list<QWidget *>{AdapterList, UseWinPCap, Promiscuous, IgnoreNonIp})
+                w->setEnabled(true);
+            AdapterAddrList = std::make_unique<QStringList>();
+            AdapterMaskList = std::make_unique<QStringList>();
+            AdapterBroadcastList = std::make_unique<QStringList>();
+        }
+    }
+
+    MonitorRunning = false;
+    if (!DemoMode)
+        doMonitorClick();
+}
+
+void TForm1::doMonitorClick()
+{
+    const QString address = selectedText(MonIpList);
+    if (address.isEmpty())
+        return;
+    const bool usePcap = UseWinPCap->isChecked() && MonitorPcap;
+    if (MonitorRunning) {
+        MonitorRunning = false;
+        AddLogText(QStringLiteral("Capture Stopped\r\n"));
+        if (usePcap)
+            MonitorPcap->stopCapture();
+        else
+            MonitorSocket->stopCapture();
+        doMonitor->setText(QStringLiteral("Start Monitor"));
+        return;
+    }
+    const QStringList ignored = IgnoreIPs->toPlainText().split(QLatin1Char('\n'));
+    try {
+        if (usePcap) {
+            const int index = AdapterList->currentRow();
+            const QStringList names = MonitorPcap->AdapterNameList();
+            if (index < 0 || index >= names.size())
+                throw VeltraError(QStringLiteral("List index out of bounds (%1)").arg(index));
+            MonitorPcap->setMonAdapter(names[index]);
+            const int found = MonitorPcap->readAdapterAddresses(names[index], AdapterAddrList.get(),
+                                                                AdapterMaskList.get(), AdapterBroadcastList.get());
+            if (found < 1 || !AdapterAddrList || AdapterAddrList->isEmpty()) {
+                MonitorPcap->setAddr(address);
+                MonitorPcap->setAddrMask(IpMask->text());
+            } else {
+                MonitorPcap->setAddr(AdapterAddrList->first());
+                MonitorPcap->setAddrMask(AdapterMaskList->value(0));
+            }
+            MonitorPcap->setIgnoreData(IgnoreData->isChecked());
+            MonitorPcap->setIgnoreLAN(IgnoreLAN->isChecked());
+            MonitorPcap->setIgnoreNonIP(IgnoreNonIp->isChecked());
+            MonitorPcap->setPromiscuous(Promiscuous->isChecked());
+            MonitorPcap->clearIgnoredAddresses();
+            for (const QString &line : ignored)
+                MonitorPcap->addIgnoredAddress(line);
+            MonitorPcap->startCapture();
+            if (!MonitorPcap->Connected()) {
+                AddLogText(MonitorPcap->LastError());
+                return;
+            }
+            AddLogText(QStringLiteral("Capture Started - ") + selectedText(AdapterList) + QStringLiteral(" on ")
+                       + MonitorPcap->Addr());
+        } else {
+            MonitorSocket->setAddr(address);
+            MonitorSocket->setAddrMask(IpMask->text());
+            MonitorSocket->setIgnoreData(IgnoreData->isChecked());
+            MonitorSocket->setIgnoreLAN(IgnoreLAN->isChecked());
+            MonitorSocket->clearIgnoredAddresses();
+            for (const QString &line : ignored)
+                MonitorSocket->addIgnoredAddress(line);
+            MonitorSocket->startCapture();
+            AddLogText(QStringLiteral("Capture Started - Raw Sockets on ") + MonitorSocket->Addr());
+        }
+        MonitorRunning = true;
+        doMonitor->setText(QStringLiteral("Stop Monitor"));
+        AddLogText(LogHeaderText());
+    } catch (const std::exception &e) {
+        AddLogText(QStringLiteral("Failed to Start Monitor - ") + QString::fromUtf8(e.what()).trimmed());
+    }
+}
+
+void TForm1::MonIpListClick()
+{
+    doMonitorClick();
+    ResetSelection();
+    WaitTicks(10);
+    doMonitorClick();
+}
+
+void TForm1::MonitorPacketEvent(QObject *, const TPacketInfo &packet)
+{
+    if (!MonitorRunning)
+        return;
+    const TPacketLine formatted = FormatPacketLine(packet, FullData->isChecked());
+    if (formatted.destination == UnitBroadcastDestination)
+        AddLogText(formatted.line);
+}
+
 void TForm1::doClearClick() {}

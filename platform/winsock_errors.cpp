@@ -4,6 +4,7 @@
 int winsockErrorFromErrno(int err)
 {
     switch (err) {
+    case 0: return 0;
     case EINTR: return 10004;
     case EBADF: return 10009;
     case EACCES:
@@ -42,7 +43,12 @@ int winsockErrorFromErrno(int err)
     case ENAMETOOLONG: return 10063;
     case EHOSTDOWN: return 10064;
     case EHOSTUNREACH: return 10065;
-    case ENODEV: return 10019; // no such interface: closest is "bad address"
+    case ENODEV: return 10014; // no such interface: closest is "bad address"
+    case ENOTEMPTY: return 10066;
+    case EUSERS: return 10068;
+    case EDQUOT: return 10069;
+    case ESTALE: return 10070;
+    case EREMOTE: return 10071;
     default: return 10000 + err;
     }
 }
@@ -50,11 +56,11 @@ int winsockErrorFromErrno(int err)
 QString winsockErrorDescription(int wsaCode)
 {
     switch (wsaCode) {
+    case 0: return QStringLiteral("No Error");
     case 10004: return QStringLiteral("Interrupted system call");
     case 10009: return QStringLiteral("Bad file number");
     case 10013: return QStringLiteral("Permission denied");
-    case 10014:
-    case 10019: return QStringLiteral("Bad address");
+    case 10014: return QStringLiteral("Bad address");
     case 10022: return QStringLiteral("Invalid argument");
     case 10024: return QStringLiteral("Too many open files");
     case 10035: return QStringLiteral("Operation would block");
@@ -64,33 +70,43 @@ QString winsockErrorDescription(int wsaCode)
     case 10039: return QStringLiteral("Destination address required");
     case 10040: return QStringLiteral("Message too long");
     case 10041: return QStringLiteral("Protocol wrong type for socket");
-    case 10042: return QStringLiteral("Bad protocol option");
+    case 10042: return QStringLiteral("Protocol not available");
     case 10043: return QStringLiteral("Protocol not supported");
     case 10044: return QStringLiteral("Socket type not supported");
     case 10045: return QStringLiteral("Operation not supported on socket");
     case 10046: return QStringLiteral("Protocol family not supported");
     case 10047: return QStringLiteral("Address family not supported by protocol family");
     case 10048: return QStringLiteral("Address already in use");
-    case 10049: return QStringLiteral("Can't assign requested address");
+    case 10049: return QStringLiteral("Address not available");
     case 10050: return QStringLiteral("Network is down");
     case 10051: return QStringLiteral("Network is unreachable");
-    case 10052: return QStringLiteral("Net dropped connection or reset");
-    case 10053: return QStringLiteral("Software caused connection abort");
+    case 10052: return QStringLiteral("Network dropped connection on reset");
+    case 10053: return QStringLiteral("Connection aborted");
     case 10054: return QStringLiteral("Connection reset by peer");
     case 10055: return QStringLiteral("No buffer space available");
     case 10056: return QStringLiteral("Socket is already connected");
     case 10057: return QStringLiteral("Socket is not connected");
     case 10058: return QStringLiteral("Can't send after socket shutdown");
-    case 10059: return QStringLiteral("Too many references, can't splice");
+    case 10059: return QStringLiteral("Too many references: can't splice");
     case 10060: return QStringLiteral("Connection timed out");
     case 10061: return QStringLiteral("Connection refused");
     case 10062: return QStringLiteral("Too many levels of symbolic links");
     case 10063: return QStringLiteral("File name too long");
     case 10064: return QStringLiteral("Host is down");
     case 10065: return QStringLiteral("No route to host");
-    case 10091: return QStringLiteral("Network subsystem is unavailable");
-    case 10092: return QStringLiteral("WINSOCK DLL Version out of range");
-    case 10093: return QStringLiteral("Successful WSAStartup not yet performed");
-    default: return QStringLiteral("Unknown socket error");
+    case 10066: return QStringLiteral("Directory not empty");
+    case 10067: return QStringLiteral("Too many processes");
+    case 10068: return QStringLiteral("Too many users");
+    case 10069: return QStringLiteral("Disc quota exceeded");
+    case 10070: return QStringLiteral("Stale NFS file handle");
+    case 10071: return QStringLiteral("Too many levels of remote in path");
+    case 10091: return QStringLiteral("Network sub-system is unusable");
+    case 10092: return QStringLiteral("WinSock DLL cannot support this application");
+    case 10093: return QStringLiteral("WinSock not initialized");
+    case 11001: return QStringLiteral("Host not found");
+    case 11002: return QStringLiteral("Non-authoritative host not found");
+    case 11003: return QStringLiteral("Non-recoverable error");
+    case 11004: return QStringLiteral("No Data");
+    default: return QStringLiteral("Not a WinSock error");
     }
 }

@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "clickable_label.h"
 #include "handler_timer.h"
+#include "list_box.h"
 #include "veltra_error.h"
 #include "private_network.h"
 #include "time_base.h"
@@ -32,6 +33,7 @@ private slots:
     void controlsAtStart();
     void listsAndTrackBars();
     void artworkIsLoaded();
+    void monitorStartsWithTheWindow();
     void timersAndTickCounter();
     void exitEndsTheProgram();
     void restartStartsANewCopyAndEnds_data();
@@ -144,15 +146,10 @@ void TestMainWindow::controlsAtStart_data()
     row("filtered", {336, 24, 321, 129}, true, true, "");
     row("Memo2", {8, 160, 649, 41}, true, true, "Memo2");
     row("Memo1", {888, 128, 433, 113}, false, true, "Memo1");
-    row("doMonitor", {0, 0, 0, 0}, true, true, "Start Monitor");
     row("Button9", {0, 0, 0, 0}, true, true, "Set Cap");
-    row("AdapterList", {0, 0, 0, 0}, true, false);
     row("LabelTraffic", {0, 0, 0, 0}, false, true, "Traffic:");
     row("IgnoreLAN", {0, 0, 0, 0}, false, true, "Ignore LAN Traffic with Mask: ");
     row("IpMask", {0, 0, 0, 0}, false, true, "255.255.255.0");
-    row("UseWinPCap", {0, 0, 0, 0}, false, false, "Use WinPCap Driver");
-    row("IgnoreNonIp", {0, 0, 0, 0}, false, false, "Ignore Non-IP Traffic");
-    row("Promiscuous", {0, 0, 0, 0}, false, false, "Promiscuous");
     row("doClear", {0, 0, 0, 0}, false, true, "Clear");
     row("doExit", {0, 0, 0, 0}, false, true, "Exit");
     row("Edit1", {0, 0, 0, 0}, false, true, "255.255.255.255");
@@ -254,6 +251,29 @@ void TestMainWindow::artworkIsLoaded()
     QCOMPARE(jpeg.size(), QSize(52, 52));
     const QColor centreOfDot = jpeg.pixelColor(10, 42);
     QVERIFY(centreOfDot.green() > 120 && centreOfDot.red() < 120); // green, not grey
+}
+
+void TestMainWindow::monitorStartsWithTheWindow()
+{
+    // The namespace's one address is listed and monitored from the start.
+    QCOMPARE(form->MonIpList->count(), 1);
+    QCOMPARE(form->MonIpList->item(0)->text(), QStringLiteral("169.254.77.1"));
+    QCOMPARE(form->doMonitor->text(), QStringLiteral("Stop Monitor"));
+    QVERIFY(form->MonitorRunning);
+    QStringList log = form->LogWin->toPlainText().split('\n');
+    if (form->MonitorPcap) {
+        QVERIFY(log.first().startsWith(QStringLiteral("WinPCap version: ")));
+        log.removeFirst();
+    }
+    QCOMPARE(log.value(0), QStringLiteral("Capture Started - Raw Sockets on 169.254.77.1"));
+    QCOMPARE(log.value(1), QString());
+    QVERIFY(log.value(2).startsWith(QStringLiteral("Time ")));
+    // The packet-driver options open up only when it lists an adapter.
+    const bool adapters = form->AdapterList->count() > 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{form->AdapterList, form->UseWinPCap, form->IgnoreNonIp,
+                                                       form->Promiscuous})
+        QCOMPARE(w->isEnabled(), adapters);
+    QVERIFY(form->UseWinPCap->isHidden() && !form->UseWinPCap->isChecked());
 }
 
 void TestMainWindow::timersAndTickCounter()

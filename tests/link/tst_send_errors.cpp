@@ -28,6 +28,7 @@ void TestSendErrors::initTestCase()
 void TestSendErrors::unreachableNetworkShowsSocketError()
 {
     TForm1 form;
+    form.NetworkWarningShown = true; // loopback only: that warning is not what this test is about
     form.SelectedUnitId = "0011AABBCCDD";
     ModalBoxCatcher catcher;
     bool finished = false;
