@@ -1,0 +1,168 @@
+// The monitor as the window runs it: started with the window on the
+// namespace's address, logging only the unit protocol's broadcasts, moved to
+// another interface by the user, and its totals shown.
+#include "form1.h"
+#include "handler_timer.h"
+#include "list_box.h"
+#include "private_network.h"
+#include "time_base.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+void sendUdp(const char *address, const QByteArray &datagram)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(50000);
+    to.sin_addr.s_addr = ::inet_addr(address);
+    ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    ::close(fd);
+}
+
+QStringList logLines(const TForm1 &form) { return form.LogWin->toPlainText().split(QLatin1Char('\n')); }
+
+} // namespace
+
+class TestMonitorWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void ownBroadcastCommandIsLogged();
+    void onlyUnitBroadcastsAreLogged();
+    void trafficTotalsAreShown();
+    void choosingAnotherInterfaceMovesTheMonitor();
+    void stopAndStartByButton();
+    void noAddressSelectedDoesNothing();
+
+private:
+    std::unique_ptr<TForm1> form;
+};
+
+void TestMonitorWindow::initTestCase()
+{
+    QString why;
+    if (!PrivateNetwork::enter(true, &why))
+        QSKIP(qPrintable(why));
+    // A second address, so that there is another interface entry to choose.
+    QVERIFY(PrivateNetwork::run(QStringLiteral("ip addr add 169.254.88.1/16 dev vtlan0")));
+    TimeBase::setFactor(0.1);
+}
+
+void TestMonitorWindow::init()
+{
+    form = std::make_unique<TForm1>();
+    QVERIFY(form->MonitorRunning);
+}
+
+void TestMonitorWindow::cleanup()
+{
+    form.reset();
+}
+
+void TestMonitorWindow::ownBroadcastCommandIsLogged()
+{
+    form->TStatusRefresh->setEnabled(false); // only this test's command goes out
+    form->SelectedUnitId = "0011AABBCCDD";
+    form->SendCommand(",#STATUS");
+    // 14 (Ethernet, counted though absent) + 20 (IP) + 8 (UDP) + 21 bytes of command;
+    // the carriage return shows as a space.
+    const QRegularExpression expected(QStringLiteral(
+        "^\\d\\d:\\d\\d:\\d\\d:\\d{3} UDP    63  169\\.254\\.77\\.1:\\d+ +> 255\\.255\\.255\\.255:50000 +\\S* +21 "
+        "\\[0011AABBCCDD,#STATUS \\]$"));
+    QTRY_VERIFY2(logLines(*form).last().contains(expected), qPrintable(logLines(*form).last()));
+}
+
+void TestMonitorWindow::onlyUnitBroadcastsAreLogged()
+{
+    const int before = logLines(*form).size();
+    sendUdp("169.254.255.255", "subnet broadcast");   // another broadcast address
+    sendUdp("169.254.77.1", "to this host");          // a unit's own address, say
+    sendUdp("255.255.255.255", "0011AABBCCDD,*VA45HB\r"); // the unit protocol's broadcast
+    QTRY_COMPARE(logLines(*form).size(), before + 1);
+    QVERIFY(logLines(*form).last().endsWith(QStringLiteral("[0011AABBCCDD,*VA45HB ]")));
+    QTest::qWait(200);
+    QCOMPARE(logLines(*form).size(), before + 1);
+}
+
+void TestMonitorWindow::trafficTotalsAreShown()
+{
+    sendUdp("255.255.255.255", "0011AABBCCDD,*VA45HB\r");
+    const QRegularExpression totals(QStringLiteral(
+        "^Traffic: Sent [0-9.]+[KMG]?, Received [0-9.]+[KMG]?\nPackets Sent [0-9,]+, Received [0-9,]+$"));
+    QTRY_VERIFY2(form->LabelTraffic->text().contains(totals), qPrintable(form->LabelTraffic->text()));
+    auto packetsSent = [this] {
+        const QString text = form->LabelTraffic->text();
+        const int at = text.indexOf(QStringLiteral("Packets Sent ")) + 13;
+        return text.mid(at, text.indexOf(QLatin1Char(','), at) - at).remove(QLatin1Char(',')).toInt();
+    };
+    const int sentBefore = packetsSent();
+    form->SelectedUnitId = "0011AABBCCDD";
+    form->SendCommand(",#STATUS");
+    QTRY_VERIFY(packetsSent() > sentBefore);
+    // Stopped, the label keeps its last caption.
+    form->doMonitorClick();
+    const QString last = form->LabelTraffic->text();
+    sendUdp("255.255.255.255", "0011AABBCCDD,*VA45HB\r");
+    QTest::qWait(200);
+    QCOMPARE(form->LabelTraffic->text(), last);
+}
+
+void TestMonitorWindow::choosingAnotherInterfaceMovesTheMonitor()
+{
+    QCOMPARE(form->MonIpList->count(), 2);
+    QCOMPARE(form->MonIpList->item(1)->text(), QStringLiteral("169.254.88.1"));
+    form->SelectedUnitId = "0011AABBCCDD";
+    form->Button1Click(); // the advanced panel holds the list
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect itemRect = form->MonIpList->visualItemRect(form->MonIpList->item(1));
+    QTest::mouseClick(form->MonIpList->viewport(), Qt::LeftButton, {}, itemRect.center());
+    const QStringList lines = logLines(*form);
+    const int stopped = lines.lastIndexOf(QStringLiteral("Capture Stopped"));
+    QVERIFY(stopped > 0);
+    QCOMPARE(lines.value(stopped + 1), QString());
+    QCOMPARE(lines.value(stopped + 2), QStringLiteral("Capture Started - Raw Sockets on 169.254.88.1"));
+    QVERIFY(form->SelectedUnitId.isEmpty()); // the selection was reset
+    QVERIFY(form->MonitorRunning);
+    QCOMPARE(form->doMonitor->text(), QStringLiteral("Stop Monitor"));
+}
+
+void TestMonitorWindow::stopAndStartByButton()
+{
+    QTest::mouseClick(form->doMonitor, Qt::LeftButton);
+    QVERIFY(!form->MonitorRunning);
+    QCOMPARE(form->doMonitor->text(), QStringLiteral("Start Monitor"));
+    QCOMPARE(logLines(*form).mid(logLines(*form).size() - 2), (QStringList{"Capture Stopped", ""}));
+    QTest::mouseClick(form->doMonitor, Qt::LeftButton);
+    QVERIFY(form->MonitorRunning);
+    QVERIFY(logLines(*form).contains(QStringLiteral("Capture Started - Raw Sockets on 169.254.77.1")));
+}
+
+void TestMonitorWindow::noAddressSelectedDoesNothing()
+{
+    form->MonIpList->clear();
+    const QString log = form->LogWin->toPlainText();
+    for (int i = 0; i < 2; ++i) {
+        form->doMonitorClick();
+        QVERIFY(form->MonitorRunning);
+        QCOMPARE(form->LogWin->toPlainText(), log);
+    }
+}
+
+QTEST_MAIN(TestMonitorWindow)
+#include "tst_monitor_window.moc"

@@ -1,0 +1,115 @@
+// The two start-up warnings, each through a whole start of the program:
+// no network address (loopback only) and a refused raw socket (no
+// CAP_NET_RAW, in a child process).
+#include "form1.h"
+#include "modal_box_catcher.h"
+#include "private_network.h"
+#include "startup.h"
+#include "time_base.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+
+class TestStartupWarnings : public QObject {
+    Q_OBJECT
+private slots:
+    void networkNotReady_data();
+    void networkNotReady();
+    void permissionRefused();
+    void permissionChild();
+};
+
+void TestStartupWarnings::networkNotReady_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK restarts") << true;
+    QTest::newRow("Cancel ends") << false;
+}
+
+void TestStartupWarnings::networkNotReady()
+{
+    QFETCH(bool, ok);
+    static bool entered = false;
+    if (!entered) {
+        QString why;
+        if (!PrivateNetwork::enter(false, &why)) // loopback only: the address list is "127.0.0.1"
+            QSKIP(qPrintable(why));
+        entered = true;
+    }
+    TimeBase::setFactor(0.1);
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("restarted"));
+    const QString program = dir.filePath(QStringLiteral("new-copy.sh"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ModalBoxCatcher catcher(ok ? QMessageBox::Ok : QMessageBox::Cancel);
+    const int code = runVeltraProgrammer(nullptr, {}, [&](TForm1 &form) { form.RestartProgram = program; });
+    QCOMPARE(code, 0);
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].title, QStringLiteral("Warning"));
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(catcher.boxes[0].buttons.size(), 2);
+    QCOMPARE(catcher.boxes[0].text,
+             QStringLiteral("The Veltra device is booting up or Windows is enumerating your network devices, if you "
+                            "have just\r\nconnected or powered up the Veltra device, please allow 30 seconds before "
+                            "configuring."));
+    if (ok)
+        QTRY_VERIFY(QFile::exists(marker));
+    else {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(marker));
+    }
+}
+
+void TestStartupWarnings::permissionRefused()
+{
+    if (!PrivateNetwork::available())
+        QSKIP("needs root to create a network namespace");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is missing");
+    // The child starts the program without the right to open raw sockets.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRA_PERMISSION_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("setpriv"), {QStringLiteral("--bounding-set=-net_raw"), QStringLiteral("--inh-caps=-net_raw"),
+                                            QCoreApplication::applicationFilePath(), QStringLiteral("permissionChild")});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(out.contains(QStringLiteral("exit code: 0")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("last log line: Failed to Start Monitor - Permission denied (#10013 in socket)")),
+             qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("box: Warning|Please run this application as an Administrator (right click, "
+                                         "run-as Administrator)\r\nor disable any firewalls/security software that may "
+                                         "block its operation.|1")),
+             qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("boxes: 1")), qPrintable(out));
+}
+
+void TestStartupWarnings::permissionChild()
+{
+    if (qEnvironmentVariable("VELTRA_PERMISSION_CHILD") != QLatin1String("1"))
+        QSKIP("runs only as the child of permissionRefused");
+    QString why;
+    if (!PrivateNetwork::enter(true, &why))
+        QSKIP(qPrintable(why));
+    ModalBoxCatcher catcher;
+    const int code = runVeltraProgrammer(nullptr, {}, [](TForm1 &form) {
+        std::printf("last log line: %s\n", qPrintable(form.LogWin->toPlainText().split('\n').last()));
+    });
+    std::printf("exit code: %d\nboxes: %d\n", code, int(catcher.boxes.size()));
+    for (const auto &box : catcher.boxes)
+        std::printf("box: %s|%s|%d\n", qPrintable(box.title), qPrintable(box.text), int(box.buttons.size()));
+    std::fflush(stdout);
+}
+
+QTEST_MAIN(TestStartupWarnings)
+#include "tst_startup_warnings.moc"
