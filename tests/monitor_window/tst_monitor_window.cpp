@@ -7,6 +7,7 @@
 #include "private_network.h"
 #include "time_base.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,6 +49,7 @@ private slots:
     void choosingAnotherInterfaceMovesTheMonitor();
     void stopAndStartByButton();
     void noAddressSelectedDoesNothing();
+    void packetDriverBackEnd();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -162,6 +164,27 @@ void TestMonitorWindow::noAddressSelectedDoesNothing()
         QVERIFY(form->MonitorRunning);
         QCOMPARE(form->LogWin->toPlainText(), log);
     }
+}
+
+void TestMonitorWindow::packetDriverBackEnd()
+{
+    if (!form->MonitorPcap || form->AdapterList->count() == 0)
+        QSKIP("libpcap lists no adapter here");
+    QVERIFY(form->UseWinPCap->isEnabled());
+    form->doMonitorClick(); // stop the raw-socket monitor
+    form->UseWinPCap->setChecked(true);
+    form->doMonitorClick();
+    QVERIFY2(form->MonitorRunning, qPrintable(logLines(*form).last()));
+    const QString started = QStringLiteral("Capture Started - %1 on 169.254.77.1").arg(form->AdapterList->currentItem()->text());
+    QVERIFY2(logLines(*form).contains(started), qPrintable(form->LogWin->toPlainText()));
+    const int before = logLines(*form).size();
+    sendUdp("255.255.255.255", "0011AABBCCDD,*VA45HB\r");
+    QTRY_VERIFY(logLines(*form).size() > before);
+    QVERIFY(logLines(*form).last().contains(QStringLiteral("> 255.255.255.255:50000")));
+    QTRY_VERIFY(form->LabelTraffic->text().startsWith(QStringLiteral("Traffic: Sent ")));
+    form->doMonitorClick();
+    QVERIFY(!form->MonitorRunning);
+    QCOMPARE(logLines(*form).mid(logLines(*form).size() - 2), (QStringList{"Capture Stopped", ""}));
 }
 
 QTEST_MAIN(TestMonitorWindow)
