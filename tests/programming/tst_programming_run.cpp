@@ -1,0 +1,432 @@
+// Programming runs of the real window, fast time base: the datagrams as a
+// unit in a second namespace hears them, the window's state during a run,
+// its completion, and a send that fails half-way.
+#include "error_box.h"
+#include "form1.h"
+#include "handler_timer.h"
+#include "list_box.h"
+#include "modal_box_catcher.h"
+#include "private_network.h"
+#include "programming_test_support.h"
+#include "time_base.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QByteArray UnitId("0011AABBCCDD");
+
+QList<QByteArray> framed(const QList<QByteArray> &texts)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &t : texts)
+        out << UnitId + t + '\r';
+    return out;
+}
+
+bool isGreen(QRgb pixel)
+{
+    return qGreen(pixel) > qRed(pixel) + 40 && qGreen(pixel) > qBlue(pixel) + 40;
+}
+
+} // namespace
+
+class TestProgrammingRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void datagramsOfARun_data();
+    void datagramsOfARun();
+    void entriesAreReadAsEachCommandIsBuilt();
+    void runStateAndCompletion();
+    void completionWaitsForTheLastCommand();
+    void failedSendEndsTheRunCleanly();
+    void singleCommands_data();
+    void singleCommands();
+    void secretTextSelfTest();
+
+private:
+    PrivateNetwork::PeerHost *unit = nullptr;
+    WireCapture *wire = nullptr;
+    std::unique_ptr<TForm1> form;
+};
+
+void TestProgrammingRun::initTestCase()
+{
+    QString why;
+    if (!PrivateNetwork::enter(true, &why))
+        QSKIP(qPrintable(why));
+    TimeBase::setFactor(0.1); // 25 ms form ticks, 80 ms progress ticks
+    unit = new PrivateNetwork::PeerHost(QStringLiteral("prog"));
+    QVERIFY(unit->ok());
+    const int fd = unit->openUdpSocket(50000);
+    QVERIFY(fd >= 0);
+    wire = new WireCapture(fd);
+}
+
+void TestProgrammingRun::cleanupTestCase()
+{
+    delete wire;
+    delete unit;
+}
+
+void TestProgrammingRun::init()
+{
+    form = std::make_unique<TForm1>();
+    wire->datagrams.clear();
+    wire->onDatagram = nullptr;
+}
+
+void TestProgrammingRun::cleanup()
+{
+    form.reset();
+    if (wire)
+        wire->onDatagram = nullptr;
+}
+
+void TestProgrammingRun::datagramsOfARun_data()
+{
+    QTest::addColumn<RunEntries>("entries");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    RunEntries wpa;
+    wpa.ssid = "HomeNet";
+    wpa.password = "correct horse";
+    QTest::newRow("WPA, bridged") << wpa << framed({
+        ",#SETROAMPERIODMS,60000", ",#SETROAMTRIGGER,75", ",#SETSSID,HomeNet", ",#SETAUTHTYPE,OPEN",
+        ",#SETWEPTYPE,psk", ",#SETPSK,026A429AE2A24D36FCA1240B98", ",#SETBRIDGED", ",#SETAPPLYCHANGES"});
+
+    RunEntries open;
+    open.ssid = "Cam,Net ";
+    open.security = 2;
+    open.password = "ignored";
+    open.keyType = 0; // 128bit / hex: keys go as typed, letter case kept
+    open.keySelect = 2;
+    open.keys = QStringList{"0123456789abcdefABCDEF0123", "", "", ""};
+    open.mode = 1;
+    open.wlan = QStringList{"10.1.1.2", "255.255.0.0", "10.1.1.1"};
+    open.dvr = QStringList{"192.168.5.30", "255.255.255.0", "192.168.5.1"};
+    open.roamLevel = 90;
+    open.roamPeriod = 150;
+    QTest::newRow("WEP (Open), routed, hex keys") << open << framed({
+        ",#SETROAMPERIODMS,150000", ",#SETROAMTRIGGER,90", ",#SETSSID,Cam,Net ", ",#SETAUTHTYPE,OPEN",
+        ",#SETWEPTYPE,on", ",#SETWEP,5334FE5C811858F1CA63475D60BBDD2B53725B3B045718908A10E4D7427339",
+        // DVR gateway before DVR subnet; the DVR address goes in the routing rule
+        ",#SETROUTED,10.1.1.2,255.255.0.0,10.1.1.1,192.168.5.1,255.255.255.0", ",#SETROUTINGRULE,192.168.5.30",
+        ",#SETAPPLYCHANGES"});
+
+    RunEntries shared;
+    shared.ssid = "Depot";
+    shared.security = 1;
+    shared.keyType = 3; // 64bit / ascii: keys go as hexadecimal digits
+    shared.keySelect = 3;
+    shared.keys = QStringList{"hello", "world", "", ""};
+    shared.mode = 2;
+    shared.wlan = QStringList{"1.2.3.4", "255.0.0.0", "1.2.3.1"};
+    shared.dvr = QStringList{"192.168.7.30", "255.255.255.0", "192.168.7.1"};
+    shared.roamLevel = 70;
+    shared.roamPeriod = 10;
+    QTest::newRow("WEP (Shared), Routed (DHCP), ASCII keys") << shared << framed({
+        ",#SETROAMPERIODMS,10000", ",#SETROAMTRIGGER,70", ",#SETSSID,Depot", ",#SETAUTHTYPE,SHARED",
+        ",#SETWEPTYPE,on", ",#SETWEP,52FA36284C8626C1B126A7928E3490B1C980541CC6DD03EB55",
+        ",#SETROUTED,DHCP,DHCP,DHCP,192.168.7.1,255.255.255.0", ",#SETROUTINGRULE,192.168.7.30",
+        ",#SETAPPLYCHANGES"});
+
+    RunEntries none;
+    none.ssid = "X";
+    none.security = -1; // no selection goes as shared WEP
+    QTest::newRow("no security selected") << none << framed({
+        ",#SETROAMPERIODMS,60000", ",#SETROAMTRIGGER,75", ",#SETSSID,X", ",#SETAUTHTYPE,SHARED",
+        ",#SETWEPTYPE,on", ",#SETWEP,51BF7DB681", ",#SETBRIDGED", ",#SETAPPLYCHANGES"});
+}
+
+void TestProgrammingRun::datagramsOfARun()
+{
+    QFETCH(RunEntries, entries);
+    QFETCH(QList<QByteArray>, expected);
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    wire->drain();
+    QCOMPARE(wire->datagrams, expected);
+    QVERIFY(form->CommandsSent);
+    QVERIFY(form->Programming);
+}
+
+void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()
+{
+    RunEntries entries;
+    entries.ssid = "Before";
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
+    // Changes made while the run pauses after a command count for the later ones.
+    wire->onDatagram = [this](int heard) {
+        if (heard == 1)
+            form->SpecifySSID->setText("After");
+        if (heard == 3)
+            form->LBNetworkMode->setCurrentIndex(1);
+        if (heard == 7)
+            form->SelectedUnitId = "0011AABBCCEE";
+    };
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    wire->drain();
+    QList<QByteArray> expected = framed({",#SETROAMPERIODMS,60000", ",#SETROAMTRIGGER,75", ",#SETSSID,After",
+                                         ",#SETAUTHTYPE,OPEN", ",#SETWEPTYPE,psk", ",#SETPSK,026A429AE2A24D36FCA1240B98",
+                                         ",#SETROUTED,10.0.0.200,255.255.255.0,10.0.0.254,192.168.10.249,255.255.255.0"});
+    expected << "0011AABBCCEE,#SETROUTINGRULE,192.168.10.30\r" << "0011AABBCCEE,#SETAPPLYCHANGES\r";
+    QCOMPARE(wire->datagrams, expected);
+}
+
+void TestProgrammingRun::runStateAndCompletion()
+{
+    RunEntries entries;
+    entries.ssid = "HomeNet";
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    // A selected unit with everything the status polling showed about it.
+    form->LBUnits->addItem("00:11:AA:BB:CC:DD");
+    form->LBSites->addItem("HomeNet");
+    form->SelectedUnitId = UnitId;
+    form->LSelected->setText("Step 1: Select Unit: 00:11:AA:BB:CC:DD");
+    form->LStatus->setText("Status: AUTHENTICATED @ -58dBm");
+    form->LFirmwareVersion->setText("FW: 2.5.0");
+    form->LAPMAC->setText("AP MAC: 02:11:22:33:44:55");
+    form->ShowSignal(3);
+    form->BLoadSettings->setEnabled(true);
+    form->OutOfRangeCount = 2;
+
+    bool sawRun = false;
+    wire->onDatagram = [&](int heard) {
+        if (heard != 1)
+            return;
+        sawRun = true;
+        QVERIFY(form->Programming);
+        QVERIFY(!form->CommandsSent);
+        QVERIFY(!form->BProgramUnit->isEnabled());
+        QCOMPARE(form->BProgramUnit->text(), QStringLiteral("Programming, do not remove VELTRA power!"));
+        QVERIFY(!form->TStatusRefresh->enabled());
+        for (QLabel *l : {form->Signal0, form->Signal1, form->Signal2, form->Signal3, form->Signal4, form->LStatus,
+                          form->LFirmwareVersion, form->LAPMAC})
+            QVERIFY2(l->isHidden(), qPrintable(l->objectName()));
+        QVERIFY(!form->BLoadSettings->isEnabled());
+        QCOMPARE(form->ProgressBar1->palette().color(QPalette::Highlight), QColor(0, 128, 0));
+    };
+
+    struct AtBox {
+        QString caption;
+        int bar = -1;
+        bool greenBar = false;
+        bool programming = true, commandsSent = true, polling = false;
+        quint16 ticks = 1;
+        QByteArray selected = "x";
+        QString selectedLine, status;
+        int units = -1, sites = -1;
+    } atBox;
+    BoxShowSpy spy([&](QMessageBox *) {
+        atBox.caption = form->BProgramUnit->text();
+        atBox.bar = form->ProgressBar1->value();
+        const QImage bar = form->ProgressBar1->grab().toImage();
+        atBox.greenBar = isGreen(bar.pixel(bar.width() / 2, bar.height() / 2));
+        atBox.programming = form->Programming;
+        atBox.commandsSent = form->CommandsSent;
+        atBox.polling = form->TStatusRefresh->enabled();
+        atBox.ticks = form->ProgressTickCount;
+        atBox.selected = form->SelectedUnitId;
+        atBox.selectedLine = form->LSelected->text();
+        atBox.status = form->LStatus->text();
+        atBox.units = form->LBUnits->count();
+        atBox.sites = form->LBSites->count();
+    });
+    ModalBoxCatcher catcher;
+
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QVERIFY(sawRun);
+    QVERIFY(form->CommandsSent);
+    QCOMPARE(wire->datagrams.size(), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+
+    QCOMPARE(catcher.boxes[0].title, QStringLiteral("Veltra Programmer"));
+    QCOMPARE(catcher.boxes[0].text,
+             QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK."));
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(catcher.boxes[0].buttons, QStringList{"OK"});
+    // While the message is up: the selection is gone, the run is over, the bar full.
+    QCOMPARE(atBox.caption, QStringLiteral("Programming Complete."));
+    QCOMPARE(atBox.bar, 38);
+    QVERIFY(atBox.greenBar);
+    QVERIFY(!atBox.programming);
+    QVERIFY(!atBox.commandsSent);
+    QVERIFY(atBox.polling);
+    QCOMPARE(atBox.ticks, quint16(0));
+    QCOMPARE(atBox.selected, QByteArray());
+    QCOMPARE(atBox.selectedLine, QStringLiteral("Step 1: Select Unit: -"));
+    QCOMPARE(atBox.status, QString());
+    QCOMPARE(atBox.sites, 0);
+    QCOMPARE(atBox.units, 1); // the unit list goes once the user has answered
+
+    // After the answer: ready for the next unit.
+    QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
+    QCOMPARE(form->LBUnits->count(), 0);
+    QCOMPARE(form->LBSites->count(), 0);
+    QCOMPARE(form->LSelected->text(), QStringLiteral("Step 1: Select Unit: -"));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(form->OutOfRangeCount, quint16(0));
+    for (QLabel *l : {form->LStatus, form->LFirmwareVersion, form->LAPMAC}) {
+        QVERIFY2(!l->isHidden(), qPrintable(l->objectName()));
+        QCOMPARE(l->text(), QString());
+    }
+    for (QLabel *l : {form->Signal0, form->Signal1, form->Signal2, form->Signal3, form->Signal4})
+        QVERIFY(l->isHidden());
+    QVERIFY(!form->BLoadSettings->isEnabled());
+    QVERIFY(!form->BProgramUnit->isEnabled());
+    QVERIFY(!form->Programming);
+    QVERIFY(form->TStatusRefresh->enabled());
+    // Nothing more is sent and no second message comes.
+    const quint32 ticks = form->GuiTickCounter;
+    QTRY_VERIFY(form->GuiTickCounter > ticks + 50);
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(wire->datagrams.size(), 8);
+}
+
+void TestProgrammingRun::completionWaitsForTheLastCommand()
+{
+    ModalBoxCatcher catcher;
+    // Idle: the count is held at 0 and the bar is left alone.
+    form->ProgressTickCount = 7;
+    form->ProgressBar1->setValue(5);
+    form->TProgressbarTimer();
+    QCOMPARE(form->ProgressTickCount, quint16(0));
+    QCOMPARE(form->ProgressBar1->value(), 5);
+
+    // Commands still going out: the bar stops at its end and waits.
+    form->Programming = true;
+    for (int i = 1; i <= 45; ++i) {
+        form->TProgressbarTimer();
+        QCOMPARE(form->ProgressTickCount, quint16(i));
+        QCOMPARE(form->ProgressBar1->value(), qMin(i, 38));
+    }
+    QVERIFY(catcher.boxes.isEmpty());
+    QVERIFY(form->Programming);
+
+    form->CommandsSent = true;
+    form->TProgressbarTimer(); // the first tick after the last command completes
+    QCOMPARE(catcher.boxes.size(), 1);
+    QVERIFY(!form->Programming);
+    QVERIFY(!form->CommandsSent);
+    QCOMPARE(form->ProgressTickCount, quint16(0));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+}
+
+void TestProgrammingRun::failedSendEndsTheRunCleanly()
+{
+    QProcess routes;
+    routes.start("ip", {"route", "show", "default"});
+    QVERIFY(routes.waitForFinished());
+    const QString defaultRoute = QString::fromLatin1(routes.readAllStandardOutput()).trimmed();
+    QVERIFY(!defaultRoute.isEmpty());
+
+    RunEntries entries;
+    entries.ssid = "HomeNet";
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
+    form->LStatus->setText("Status: AUTHENTICATED @ -58dBm");
+    form->LFirmwareVersion->setText("FW: 2.5.0");
+
+    // The link goes away after the third command.
+    wire->onDatagram = [](int heard) {
+        if (heard == 3)
+            PrivateNetwork::run("ip route del default");
+    };
+    bool programmingAtBox = false;
+    BoxShowSpy spy([&](QMessageBox *) { programmingAtBox = form->Programming; });
+    ModalBoxCatcher catcher;
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QVERIFY(PrivateNetwork::run("ip route replace " + defaultRoute));
+
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].title, QStringLiteral("Veltra Programmer"));
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable."));
+    QVERIFY(programmingAtBox); // the error is shown before the run lets go
+    wire->drain();
+    QCOMPARE(wire->datagrams.size(), 3);
+
+    // The run is cleared and the window usable again.
+    QVERIFY(!form->Programming);
+    QVERIFY(!form->CommandsSent);
+    QCOMPARE(form->ProgressTickCount, quint16(0));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
+    QVERIFY(form->TStatusRefresh->enabled());
+    for (QLabel *l : {form->LStatus, form->LFirmwareVersion, form->LAPMAC})
+        QVERIFY2(!l->isHidden(), qPrintable(l->objectName()));
+    QCOMPARE(form->LStatus->text(), QStringLiteral("Status: AUTHENTICATED @ -58dBm"));
+    QCOMPARE(form->SelectedUnitId, UnitId);
+    // The progress timer stays idle: no completion of the broken run.
+    const quint32 ticks = form->GuiTickCounter;
+    QTRY_VERIFY(form->GuiTickCounter > ticks + 60);
+    QCOMPARE(form->ProgressTickCount, quint16(0));
+    QCOMPARE(catcher.boxes.size(), 1);
+
+    // And the unit can be programmed again.
+    wire->onDatagram = nullptr;
+    wire->datagrams.clear();
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    wire->drain();
+    QCOMPARE(wire->containing(",#SET").size(), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 2, 20000);
+    QCOMPARE(catcher.boxes[1].icon, QMessageBox::Information);
+}
+
+void TestProgrammingRun::singleCommands_data()
+{
+    QTest::addColumn<QByteArray>("selected");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("radioMode");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("radio mode") << UnitId << "Button9" << 3 << QByteArray("0011AABBCCDD,#SETRADIOMODE,GN\r");
+    QTest::newRow("radio mode, last band") << UnitId << "Button9" << 10 << QByteArray("0011AABBCCDD,#SETRADIOMODE,B\r");
+    QTest::newRow("radio mode, no unit") << QByteArray() << "Button9" << 0 << QByteArray(",#SETRADIOMODE,BGAN\r");
+    QTest::newRow("load from unit") << UnitId << "BLoadSettings" << 0 << QByteArray("0011AABBCCDD,#GETSETTINGS\r");
+}
+
+void TestProgrammingRun::singleCommands()
+{
+    QFETCH(QByteArray, selected);
+    QFETCH(QString, button);
+    QFETCH(int, radioMode);
+    QFETCH(QByteArray, expected);
+    form->SelectedUnitId = selected;
+    form->TStatusRefresh->setEnabled(false); // keep status polling off the wire
+    form->ComboBox1->setCurrentIndex(radioMode);
+    auto *b = form->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    b->setEnabled(true);
+    b->click();
+    wire->drain();
+    QCOMPARE(wire->datagrams, QList<QByteArray>{expected});
+    QVERIFY(!form->Programming);
+}
+
+void TestProgrammingRun::secretTextSelfTest()
+{
+    form->SpecifyPassword->setText("typed");
+    form->Button2->click(); // hidden, but a click from code runs it
+    QCOMPARE(form->windowTitle(), QStringLiteral("pgnkafqhkn"));
+    QCOMPARE(form->SpecifyPassword->text(), QStringLiteral("pgnkafqhkn"));
+    wire->drain();
+    QVERIFY(wire->datagrams.isEmpty());
+}
+
+QTEST_MAIN(TestProgrammingRun)
+#include "tst_programming_run.moc"
