@@ -165,18 +165,22 @@ TEditEx *keyEdit(QWidget *parent, const char *name, int x, int y)
 
 const char *const Help1Text =
     "Step 1: Connect the Veltra to this PC's network and power it up. "
-    "Within a few seconds it appears in the list; click it to select it. "
-    "Its firmware version, link status and signal show on the left.";
+    "Within a few seconds it is listed by its MAC address: click it to "
+    "select it. Its firmware, link status and signal show on the left.";
 const char *const Help2Text =
-    "Step 2: Type the name (SSID) of the wireless network the Veltra is to join, "
-    "or click one of the networks the Veltra can see in the list below the name. "
-    "The list is the Veltra's own site survey: the signal and security of each network "
-    "are shown beside its name.\r\n\r\nStep 3: Choose the security the network uses.";
+    "Step 2: Type the name (SSID) of the wireless network the Veltra is to "
+    "join, exactly as the access point sends it (capitals count), or click "
+    "it in the list below the name.\n"
+    "The list holds the networks the selected Veltra can hear and fills a "
+    "few seconds after selecting it. A hidden network, or a name with a "
+    "comma in it, has to be typed.";
 const char *const Help3Text =
-    "WPA / WPA2: type the network's pass phrase (8 to 63 characters).\r\n"
-    "WEP: choose the key length and type, type the keys (hex keys: 26 digits for 128 bit, "
-    "10 for 64 bit; ASCII keys: 13 or 5 characters) and select the key in use.\r\n"
-    "Step 4: Bridged needs no addresses on the Veltra; Routed gives it its own addresses.";
+    "Step 3: Choose the security the network uses.\n"
+    "WPA / WPA2: type the pass phrase, 8 to 63 characters. Untick Obscure "
+    "Password to check what you typed.\n"
+    "WEP: choose the key length and type, type the keys (hex: 26 digits for "
+    "128 bit, 10 for 64 bit; ascii: 13 or 5 characters) and select the key "
+    "the network uses.";
 
 } // namespace
 

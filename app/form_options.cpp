@@ -195,8 +195,12 @@ void TForm1::Image1DblClick()
         move(area.x() + (area.width() - EngineeringOuterSize.width()) / 2,
              area.y() + (area.height() - EngineeringOuterSize.height()) / 2);
     }
-    setLeft(GroupBox1, EngineeringGroupLeft);
-    setLeft(Working, EngineeringGroupLeft);
+    // The group boxes cover the right-hand column: drawn opaque, so nothing
+    // of an open help or advanced panel shows through them.
+    for (QGroupBox *box : {GroupBox1, Working}) {
+        box->setAutoFillBackground(true);
+        setLeft(box, EngineeringGroupLeft);
+    }
 }
 
 void TForm1::Label11Click()

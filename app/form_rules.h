@@ -45,7 +45,8 @@ struct ProgramButtonInputs {
 // needs a unit, an SSID, a selected key holding exactly one key length, and
 // a key total of one to four key lengths. Without a key type there is no key
 // length, so no WEP entry can be complete: WEP stays disabled (WPA doesn't
-// look at the keys and is unaffected).
+// look at the keys and is unaffected). A key select list without selection
+// counts as "Unselected".
 inline bool ProgramButtonAllowed(const ProgramButtonInputs &in)
 {
     const std::optional<WepKeyType> keyType = WepKeyTypeAt(in.keyTypeIndex);
