@@ -102,6 +102,11 @@ QPlainTextEdit *helpText(QWidget *parent, const char *name, const QString &text,
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setEnabled(false); // text only
+    // Disabled, yet read as plain text on the page.
+    QPalette p = m->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(64, 64, 64));
+    m->setPalette(p);
     return m;
 }
 
@@ -209,7 +214,7 @@ void TForm1::createControls()
     Image1->setCursor(Qt::BusyCursor);
     place(Image1, "Image1", 24, 24, 202, 107);
     Label12 = label(this, "Label12", QStringLiteral("Kestrix Ltd - wireless video links"), 18, 138, &arial);
-    Label11 = linkLabel(this, "Label11", QStringLiteral("www.kestrix.example"), 18, 151);
+    Label11 = linkLabel(this, "Label11", QStringLiteral("kestrix.example"), 18, 151);
     Label13 = linkLabel(this, "Label13", QStringLiteral("help@kestrix.example"), 122, 151);
     QLabel **pictures[] = {&Signal0, &Signal1, &Signal2, &Signal3, &Signal4};
     for (int i = 0; i < 5; ++i) {
@@ -249,6 +254,7 @@ void TForm1::createControls()
     SpecifyPassword->setFont(arial);
     SpecifyPassword->setMaxLength(63);
     SpecifyPassword->setEchoMode(QLineEdit::Password);
+    SpecifyPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // shown as "*"
     ObscurePassword = checkBox(PSKPanel, "ObscurePassword", QStringLiteral("Obscure Password"), 0, 44, 150, true);
 
     WEPPanel = panel(this, "WEPPanel", 248, 278, 305, 147);
@@ -318,13 +324,13 @@ void TForm1::createControls()
     RoamLevel->setValue(75);
     RoamLevel->setTickPosition(QSlider::TicksBelow);
     Memo3 = helpText(AdvancedPanel, "Memo3",
-                     QStringLiteral("Roam Trigger Level sets the point at which the Veltra will \n"
+                     // Lines that end in a space run on into the next: shown as one wrapped paragraph.
+                     QStringLiteral("Roam Trigger Level sets the point at which the Veltra will "
                                     "begin to look around for a stronger station.\n\n"
                                     "   -70 dBm is farly strong\n"
                                     "   -80 dBm is beginning to become bad\n"
                                     "   -90 dBm is extremely bad"),
                      8, 140, 273, 92);
-    Memo3->setLineWrapMode(QPlainTextEdit::NoWrap);
     LRoamTriggerPeriod = label(AdvancedPanel, "LRoamTriggerPeriod", QStringLiteral("Roam Trigger Period: 60 Seconds"), 8, 244);
     LRoamTriggerPeriod->resize(273, LRoamTriggerPeriod->height());
     RoamTriggerPeriod = place(new QSlider(Qt::Horizontal, AdvancedPanel), "RoamTriggerPeriod", 8, 260, 273, 28);
@@ -333,12 +339,11 @@ void TForm1::createControls()
     RoamTriggerPeriod->setTickPosition(QSlider::TicksBelow);
     RoamTriggerPeriod->setValue(60);
     Memo5 = helpText(AdvancedPanel, "Memo5",
-                     QStringLiteral("Roam Trigger Period sets the point at how often it will look \n"
-                                    "around for a stronger station. Setting too low is not a good \n"
+                     QStringLiteral("Roam Trigger Period sets the point at how often it will look "
+                                    "around for a stronger station. Setting too low is not a good "
                                     "idea and 60 seconds is considered a good setting."),
-                     8, 292, 273, 50);
-    Memo5->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Button5 = button(AdvancedPanel, "Button5", QStringLiteral("&Default"), 8, 352, 75, 25);
+                     8, 292, 273, 62);
+    Button5 = button(AdvancedPanel, "Button5", QStringLiteral("&Default"), 8, 362, 75, 25);
     AdvancedPanel->hide();
 
     // ---- engineering area

@@ -233,8 +233,11 @@ void TestMainWindow::listsAndTrackBars()
     QVERIFY(form->IgnoreNonIp->isChecked());
     QVERIFY(form->Promiscuous->isChecked());
     QCOMPARE(form->IgnoreIPs->toPlainText(), QStringLiteral("192.168.1.4\n192.168.1.255"));
-    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 6);
-    QCOMPARE(form->Memo5->toPlainText().split('\n').size(), 3);
+    QCOMPARE(form->Memo3->toPlainText(),
+             QStringLiteral("Roam Trigger Level sets the point at which the Veltra will begin to look around for a "
+                            "stronger station.\n\n   -70 dBm is farly strong\n   -80 dBm is beginning to become bad\n"
+                            "   -90 dBm is extremely bad"));
+    QVERIFY(form->Memo5->toPlainText().endsWith(QStringLiteral("60 seconds is considered a good setting.")));
 }
 
 void TestMainWindow::artworkIsLoaded()

@@ -469,7 +469,7 @@ void TestOptions::linkLabelsOpenAddresses_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QUrl>("url");
-    QTest::newRow("web page") << "Label11" << QUrl(QStringLiteral("http://www.kestrix.example"));
+    QTest::newRow("web page") << "Label11" << QUrl(QStringLiteral("http://kestrix.example"));
     QTest::newRow("support mail") << "Label13" << QUrl(QStringLiteral("mailto:help@kestrix.example"));
 }
 
