@@ -2,9 +2,7 @@
 
 #include "veltra_error.h"
 
-namespace {
-
-int digitValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -12,10 +10,8 @@ int digitValue(char c)
         return c - 'A' + 10;
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    return 99;
+    return -1;
 }
-
-} // namespace
 
 std::optional<qint32> TextToInt(const QByteArray &text)
 {
@@ -36,8 +32,8 @@ std::optional<qint32> TextToInt(const QByteArray &text)
         return std::nullopt;
     qint64 value = 0;
     for (; i < n; ++i) {
-        const int d = digitValue(text[i]);
-        if (d >= base)
+        const int d = HexDigitValue(text[i]);
+        if (d < 0 || d >= base)
             return std::nullopt;
         value = value * base + d;
         if (value > qint64(1) << 32)

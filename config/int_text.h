@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <optional>
 
+// The value of one hexadecimal digit, -1 for any other character.
+int HexDigitValue(char c);
+
 std::optional<qint32> TextToInt(const QByteArray &text);
 
 // As TextToInt, or raises VeltraError "'<text>' is not a valid integer value".

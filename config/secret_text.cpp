@@ -7,23 +7,12 @@ namespace {
 constexpr quint16 KeyMultiplier = 17053;
 constexpr quint16 KeyAddend = 30542;
 
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // One group of one or two digits as a byte, or the standard conversion error.
 char parseHexGroup(const char *digits, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const int d = hexDigitValue(digits[i]);
+        const int d = HexDigitValue(digits[i]);
         if (d < 0)
             RaiseNotAnInteger('$' + QByteArray(digits, count));
         value = value * 16 + d;
