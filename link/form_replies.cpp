@@ -66,12 +66,31 @@ void TForm1::ResetSelection()
 
 // ---- status polling
 
+namespace {
+// Requests sent by the status timer whose pause is still running. Every
+// request waits 1.0 to 1.25 s and a tick comes every 500 ms, so while a unit
+// stays silent each tick would nest one more wait inside the last, without
+// end, until the stack runs out. A unit that answers never has more than
+// three under way (one pause spans three ticks); a tick that finds three
+// sends nothing and the next one tries again.
+constexpr int MaxPollsUnderWay = 3;
+int pollsUnderWay = 0;
+
+struct PollUnderWay {
+    PollUnderWay() { ++pollsUnderWay; }
+    ~PollUnderWay() { --pollsUnderWay; }
+    PollUnderWay(const PollUnderWay &) = delete;
+    PollUnderWay &operator=(const PollUnderWay &) = delete;
+};
+} // namespace
+
 void TForm1::TStatusRefreshTimer()
 {
     if (!LStatus->text().isEmpty())
         TStatusRefresh->setInterval(3000);
-    if (SelectedUnitId.isEmpty())
+    if (SelectedUnitId.isEmpty() || pollsUnderWay >= MaxPollsUnderWay)
         return;
+    const PollUnderWay poll;
     if (LFirmwareVersion->text().isEmpty()) {
         BFWVersionClick();
         return;
