@@ -106,6 +106,7 @@ public:
     QByteArray FirmwareVersionText;
     quint32 FirmwareVersionNumber = 0;
     quint16 OutOfRangeCount = 0;
+    int StatusPollsUnderWay = 0; // status-timer requests still in their pause
     bool Programming = false;
     bool CommandsSent = false;
     quint16 ProgressTickCount = 0;

@@ -50,6 +50,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int
               const QFont *font = nullptr)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText); // unit texts are shown as they come, never as markup
     if (font)
         l->setFont(*font);
     return place(l, name, x, y);
@@ -58,6 +59,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int
 QLabel *fixedLabel(QWidget *parent, const char *name, int x, int y, int width, const QColor &colour)
 {
     auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(arial8());
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette p = l->palette();

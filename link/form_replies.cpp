@@ -21,11 +21,6 @@ QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
 
 // Captions built from what a unit sent are shown as the bytes came, never
 // read as markup: a unit must not be able to style or fill the window.
-void setCaption(QLabel *label, const QString &text)
-{
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-}
 } // namespace
 
 // ---- discovery and selection
@@ -43,7 +38,7 @@ void TForm1::LBUnitsClick()
     ResetSelection();
     const QListWidgetItem *item = LBUnits->currentItem();
     const QString line = item && item->isSelected() ? item->text() : QString();
-    setCaption(LSelected, QStringLiteral("Step 1: Select Unit: ") + line);
+    LSelected->setText(QStringLiteral("Step 1: Select Unit: ") + line);
     SelectedUnitId = unitIdFromEntry(line.toLatin1());
     bGetDebug->setEnabled(true);
     BSiteSurveyClick();
@@ -74,13 +69,13 @@ namespace {
 // three under way (one pause spans three ticks); a tick that finds three
 // sends nothing and the next one tries again.
 constexpr int MaxPollsUnderWay = 3;
-int pollsUnderWay = 0;
 
 struct PollUnderWay {
-    PollUnderWay() { ++pollsUnderWay; }
-    ~PollUnderWay() { --pollsUnderWay; }
+    explicit PollUnderWay(int &count) : m_count(count) { ++m_count; }
+    ~PollUnderWay() { --m_count; }
     PollUnderWay(const PollUnderWay &) = delete;
     PollUnderWay &operator=(const PollUnderWay &) = delete;
+    int &m_count;
 };
 } // namespace
 
@@ -88,9 +83,9 @@ void TForm1::TStatusRefreshTimer()
 {
     if (!LStatus->text().isEmpty())
         TStatusRefresh->setInterval(3000);
-    if (SelectedUnitId.isEmpty() || pollsUnderWay >= MaxPollsUnderWay)
+    if (SelectedUnitId.isEmpty() || StatusPollsUnderWay >= MaxPollsUnderWay)
         return;
-    const PollUnderWay poll;
+    const PollUnderWay poll(StatusPollsUnderWay);
     if (LFirmwareVersion->text().isEmpty()) {
         BFWVersionClick();
         return;
@@ -114,17 +109,17 @@ void TForm1::HandleStatus(const QByteArray &raw)
 
     if (!apField.isEmpty()) {
         const QByteArray mac = accessPointMac(apField);
-        setCaption(LAPMAC, mac.contains("00:00:00:00:00:00") ? QStringLiteral("AP MAC: N/A")
+        LAPMAC->setText(mac.contains("00:00:00:00:00:00") ? QStringLiteral("AP MAC: N/A")
                                                              : QStringLiteral("AP MAC: ") + latin1(mac));
     }
-    setCaption(LStatus, latin1(linkState + " @ " + level + "dBm"));
+    LStatus->setText(latin1(linkState + " @ " + level + "dBm"));
     if (upper.contains("NOT")) {
         ++OutOfRangeCount; // wraps at 16 bits
-        setCaption(LStatus, OutOfRangeCount > 2 ? QStringLiteral("Out of Range / (Not Setup Yet)")
+        LStatus->setText(OutOfRangeCount > 2 ? QStringLiteral("Out of Range / (Not Setup Yet)")
                                                 : QStringLiteral("Please Wait..."));
         ShowSignal(0);
     }
-    setCaption(LStatus, QStringLiteral("Status: ") + LStatus->text());
+    LStatus->setText(QStringLiteral("Status: ") + LStatus->text());
 
     if (upper.contains("AUTHENTICATED") && payload.contains(',')) {
         OutOfRangeCount = 0;
@@ -139,7 +134,7 @@ void TForm1::HandleStatus(const QByteArray &raw)
         OutOfRangeCount = 0;
         if (!wholeNumber(level))
             return;
-        setCaption(LStatus, QStringLiteral("Status: associated, invalid password"));
+        LStatus->setText(QStringLiteral("Status: associated, invalid password"));
     }
 }
 
@@ -194,7 +189,7 @@ void TForm1::HandleVersion(const QByteArray &raw)
     if (!number)
         return; // unreadable: the label stays empty and the version is asked again
     FirmwareVersionNumber = *number;
-    setCaption(LFirmwareVersion, QStringLiteral("FW: ") + latin1(FirmwareVersionText));
+    LFirmwareVersion->setText(QStringLiteral("FW: ") + latin1(FirmwareVersionText));
     if (FirmwareVersionNumber >= SettingsReadableFrom)
         BLoadSettings->setEnabled(true);
 }

@@ -1,7 +1,7 @@
 #include "reply_parsing.h"
+#include "int_text.h"
 #include "str_functions.h"
 
-#include <limits>
 
 namespace ReplyParsing {
 
@@ -14,30 +14,7 @@ QByteArray insertAt(QByteArray text, int pos, char ch)
 
 std::optional<int> wholeNumber(const QByteArray &text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    int i = 0;
-    bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    if (i >= text.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        return std::nullopt;
-    return int(value);
+    return TextToInt(text);
 }
 
 QByteArray unitIdFromHeartbeat(const QByteArray &raw)

@@ -10,8 +10,8 @@ namespace ReplyParsing {
 // so a short id or MAC gets colons only where its characters reach.
 QByteArray insertAt(QByteArray text, int pos, char ch);
 
-// A whole decimal number with an optional sign, as the units write them;
-// nullopt for anything else (empty, letters, out of 32-bit range).
+// A whole number as the program reads one everywhere (optional sign,
+// decimal, or "$"/"0x" hexadecimal); nullopt for anything else.
 std::optional<int> wholeNumber(const QByteArray &text);
 
 // Heartbeat: the unit id (first 12 characters, upper-cased) and its list
