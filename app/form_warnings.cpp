@@ -49,19 +49,11 @@ void TForm1::TrafficDisplay()
 {
     if (!MonitorRunning)
         return;
-    qint64 sentBytes, receivedBytes, sentPackets, receivedPackets;
-    if (UseWinPCap->isChecked() && MonitorPcap) {
-        sentBytes = MonitorPcap->TotSendBytes();
-        receivedBytes = MonitorPcap->TotRecvBytes();
-        sentPackets = MonitorPcap->TotSendPackets();
-        receivedPackets = MonitorPcap->TotRecvPackets();
-    } else {
-        sentBytes = MonitorSocket->TotSendBytes();
-        receivedBytes = MonitorSocket->TotRecvBytes();
-        sentPackets = MonitorSocket->TotSendPackets();
-        receivedPackets = MonitorSocket->TotRecvPackets();
-    }
-    LabelTraffic->setText(QStringLiteral("Traffic: Sent ") + ShortByteSize(sentBytes) + QStringLiteral(", Received ")
-                          + ShortByteSize(receivedBytes) + QStringLiteral("\n") + QStringLiteral("Packets Sent ")
-                          + ThousandsText(sentPackets) + QStringLiteral(", Received ") + ThousandsText(receivedPackets));
+    const TMonitorBase &monitor = UseWinPCap->isChecked() && MonitorPcap
+        ? static_cast<const TMonitorBase &>(*MonitorPcap)
+        : static_cast<const TMonitorBase &>(*MonitorSocket);
+    LabelTraffic->setText(QStringLiteral("Traffic: Sent ") + ShortByteSize(monitor.TotSendBytes())
+                          + QStringLiteral(", Received ") + ShortByteSize(monitor.TotRecvBytes()) + QStringLiteral("\n")
+                          + QStringLiteral("Packets Sent ") + ThousandsText(monitor.TotSendPackets())
+                          + QStringLiteral(", Received ") + ThousandsText(monitor.TotRecvPackets()));
 }

@@ -3,6 +3,7 @@
 // and the traffic totals.
 #include "find_list.h"
 #include "packet_info.h"
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -53,4 +54,48 @@ private:
     std::atomic<std::int64_t> m_sendBytes{0};
     std::atomic<std::int32_t> m_recvPackets{0};
     std::atomic<std::int32_t> m_sendPackets{0};
+};
+
+// What the window sets and reads on either back-end: the address mask, the
+// data and LAN options, the ignore list, the totals and the packet handler.
+class TMonitorBase : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    QString AddrMask() const { return m_addrMask; }
+    void setAddrMask(const QString &mask) { m_addrMask = mask; }
+    bool IgnoreData() const { return m_ignoreData; }
+    void setIgnoreData(bool on) { m_ignoreData = on; }
+    bool IgnoreLAN() const { return m_ignoreLan; }
+    void setIgnoreLAN(bool on) { m_ignoreLan = on; }
+
+    std::int64_t TotRecvBytes() const { return m_totals.recvBytes(); }
+    std::int64_t TotSendBytes() const { return m_totals.sendBytes(); }
+    std::int32_t TotRecvPackets() const { return m_totals.recvPackets(); }
+    std::int32_t TotSendPackets() const { return m_totals.sendPackets(); }
+
+    // Every accepted packet, on the owner's thread. Without a handler
+    // packets are only filtered and counted.
+    TPacketEvent OnPacketEvent;
+
+    void addIgnoredAddress(const QString &text) { m_filter.addIgnoredAddress(text); }
+    void clearIgnoredAddresses() { m_filter.clearIgnoredAddresses(); }
+    const TFindList &ignoreList() const { return m_filter.ignoreList(); }
+
+protected:
+    // At every start: the mask as given (trimmed) sets the LAN rule, and
+    // the totals begin again.
+    void prepareFilterAndTotals()
+    {
+        m_addrMask = m_addrMask.trimmed();
+        m_filter.setLan(lanMaskValue(m_addrMask), m_ignoreLan);
+        m_totals.reset();
+    }
+
+    QString m_addrMask;
+    bool m_ignoreData = false;
+    bool m_ignoreLan = false;
+    TAddressFilter m_filter;
+    TTrafficTotals m_totals;
 };

@@ -42,7 +42,8 @@ void TForm1::PrepareMonitor()
     LogWin->setMaximumBlockCount(LogWinLineCap);
     LogWin->setReadOnly(true);
     MonitorSocket = new TMonitorSocket(this);
-    MonitorSocket->OnPacketEvent = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
+    const auto packetHandler = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
+    MonitorSocket->OnPacketEvent = packetHandler;
 
     MonIpList->clear();
     MonIpList->addItems(LocalAddressList());
@@ -51,7 +52,7 @@ void TForm1::PrepareMonitor()
 
     if (const PacketApi *library = packetLibrary()) {
         MonitorPcap = new TMonitorPcap(this, library);
-        MonitorPcap->OnPacketEvent = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
+        MonitorPcap->OnPacketEvent = packetHandler;
         AddLogText(QStringLiteral("WinPCap version: ") + PacketVersionText(library));
         AdapterList->clear();
         AdapterList->addItems(MonitorPcap->AdapterDescList());
@@ -86,7 +87,14 @@ void TForm1::doMonitorClick()
         doMonitor->setText(QStringLiteral("Start Monitor"));
         return;
     }
-    const QStringList ignored = IgnoreIPs->toPlainText().split(QLatin1Char('\n'));
+    // The options both back-ends share, from the check boxes and the ignore list.
+    auto applyCommonOptions = [this](TMonitorBase &monitor) {
+        monitor.setIgnoreData(IgnoreData->isChecked());
+        monitor.setIgnoreLAN(IgnoreLAN->isChecked());
+        monitor.clearIgnoredAddresses();
+        for (const QString &line : IgnoreIPs->toPlainText().split(QLatin1Char('\n')))
+            monitor.addIgnoredAddress(line);
+    };
     try {
         if (usePcap) {
             const int index = AdapterList->currentRow();
@@ -103,13 +111,9 @@ void TForm1::doMonitorClick()
                 MonitorPcap->setAddr(AdapterAddrList->first());
                 MonitorPcap->setAddrMask(AdapterMaskList->value(0));
             }
-            MonitorPcap->setIgnoreData(IgnoreData->isChecked());
-            MonitorPcap->setIgnoreLAN(IgnoreLAN->isChecked());
+            applyCommonOptions(*MonitorPcap);
             MonitorPcap->setIgnoreNonIP(IgnoreNonIp->isChecked());
             MonitorPcap->setPromiscuous(Promiscuous->isChecked());
-            MonitorPcap->clearIgnoredAddresses();
-            for (const QString &line : ignored)
-                MonitorPcap->addIgnoredAddress(line);
             MonitorPcap->startCapture();
             if (!MonitorPcap->Connected()) {
                 AddLogText(MonitorPcap->LastError());
@@ -120,11 +124,7 @@ void TForm1::doMonitorClick()
         } else {
             MonitorSocket->setAddr(address);
             MonitorSocket->setAddrMask(IpMask->text());
-            MonitorSocket->setIgnoreData(IgnoreData->isChecked());
-            MonitorSocket->setIgnoreLAN(IgnoreLAN->isChecked());
-            MonitorSocket->clearIgnoredAddresses();
-            for (const QString &line : ignored)
-                MonitorSocket->addIgnoredAddress(line);
+            applyCommonOptions(*MonitorSocket);
             MonitorSocket->startCapture();
             AddLogText(QStringLiteral("Capture Started - Raw Sockets on ") + MonitorSocket->Addr());
         }

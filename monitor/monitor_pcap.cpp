@@ -29,7 +29,7 @@ void TPcapThread::run()
 }
 
 TMonitorPcap::TMonitorPcap(QObject *owner, const PacketApi *lib)
-    : QObject(owner)
+    : TMonitorBase(owner)
     , m_lib(lib)
 {
     m_driverVersion = DriverVersionText(m_lib);
@@ -147,9 +147,7 @@ void TMonitorPcap::startCapture()
         return;
     }
     m_addr = m_addr.trimmed();
-    m_addrMask = m_addrMask.trimmed();
-    m_filter.setLan(lanMaskValue(m_addrMask), m_ignoreLan);
-    m_totals.reset();
+    prepareFilterAndTotals();
     m_localOffsetDays = CaptureClock::localOffsetDays();
     m_connected = false;
     m_lastError.clear();

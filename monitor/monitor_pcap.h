@@ -38,7 +38,7 @@ private:
     TMonitorPcap *m_monitor;
 };
 
-class TMonitorPcap : public QObject {
+class TMonitorPcap : public TMonitorBase {
     Q_OBJECT
 public:
     static constexpr int kReceiveBufferSize = 256000;
@@ -63,30 +63,17 @@ public:
     QString LastError() const { return m_lastError; }
     QString Addr() const { return m_addr; }
     void setAddr(const QString &addr) { m_addr = addr; }
-    QString AddrMask() const { return m_addrMask; }
-    void setAddrMask(const QString &mask) { m_addrMask = mask; }
-    bool IgnoreData() const { return m_ignoreData; }
-    void setIgnoreData(bool on) { m_ignoreData = on; }
-    bool IgnoreLAN() const { return m_ignoreLan; }
-    void setIgnoreLAN(bool on) { m_ignoreLan = on; }
     bool IgnoreNonIP() const { return m_ignoreNonIp; }
     void setIgnoreNonIP(bool on) { m_ignoreNonIp = on; }
     bool Promiscuous() const { return m_promiscuous; }
     void setPromiscuous(bool on) { m_promiscuous = on; }
 
-    std::int64_t TotRecvBytes() const { return m_totals.recvBytes(); }
-    std::int64_t TotSendBytes() const { return m_totals.sendBytes(); }
-    std::int32_t TotRecvPackets() const { return m_totals.recvPackets(); }
-    std::int32_t TotSendPackets() const { return m_totals.sendPackets(); }
 
-    // Every accepted frame, on the owner's thread. Set it before starting.
-    TPacketEvent OnPacketEvent;
+    // OnPacketEvent (every accepted frame, on the owner's thread) must be set before starting.
 
     bool refreshAdapters();
     int readAdapterAddresses(const QString &adapter, QStringList *addresses, QStringList *masks,
                              QStringList *broadcasts);
-    void addIgnoredAddress(const QString &text) { m_filter.addIgnoredAddress(text); }
-    void clearIgnoredAddresses() { m_filter.clearIgnoredAddresses(); }
 
     // Failures leave Connected false and the reason in LastError.
     void startCapture();
@@ -117,11 +104,9 @@ private:
 
     const PacketApi *m_lib;
     QStringList m_names, m_descriptions;
-    QString m_driverVersion, m_packetVersion, m_monAdapter, m_lastError, m_addr, m_addrMask;
+    QString m_driverVersion, m_packetVersion, m_monAdapter, m_lastError, m_addr;
     bool m_connected = false;
-    bool m_ignoreData = false, m_ignoreLan = false, m_ignoreNonIp = false, m_promiscuous = false;
-    TAddressFilter m_filter;
-    TTrafficTotals m_totals;
+    bool m_ignoreNonIp = false, m_promiscuous = false;
     TMacAddr m_mac{};
     double m_localOffsetDays = 0;
     bool m_deliver = false; // a handler was attached at start

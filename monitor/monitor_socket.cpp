@@ -67,7 +67,7 @@ QString socketErrorText(int wsaCode, const QString &operation)
 }
 
 TMonitorSocket::TMonitorSocket(QObject *owner)
-    : QObject(owner)
+    : TMonitorBase(owner)
 {
 }
 
@@ -95,9 +95,7 @@ void TMonitorSocket::startCapture()
     TIpAddr own;
     TextToIp(m_addr, own);
     m_ownAddress = ipValue(own);
-    m_addrMask = m_addrMask.trimmed();
-    m_filter.setLan(lanMaskValue(m_addrMask), m_ignoreLan);
-    m_totals.reset();
+    prepareFilterAndTotals();
     CaptureClock::resetBase();
     stopCapture();
 

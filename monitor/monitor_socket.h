@@ -10,7 +10,7 @@
 
 class QSocketNotifier;
 
-class TMonitorSocket : public QObject {
+class TMonitorSocket : public TMonitorBase {
     Q_OBJECT
 public:
     explicit TMonitorSocket(QObject *owner = nullptr);
@@ -20,26 +20,6 @@ public:
     // Stored trimmed; a different value while capturing raises
     // "Cannot change Addr if not closed".
     void setAddr(const QString &addr);
-    QString AddrMask() const { return m_addrMask; }
-    void setAddrMask(const QString &mask) { m_addrMask = mask; }
-    bool IgnoreData() const { return m_ignoreData; }
-    void setIgnoreData(bool on) { m_ignoreData = on; }
-    bool IgnoreLAN() const { return m_ignoreLan; }
-    void setIgnoreLAN(bool on) { m_ignoreLan = on; }
-
-    std::int64_t TotRecvBytes() const { return m_totals.recvBytes(); }
-    std::int64_t TotSendBytes() const { return m_totals.sendBytes(); }
-    std::int32_t TotRecvPackets() const { return m_totals.recvPackets(); }
-    std::int32_t TotSendPackets() const { return m_totals.sendPackets(); }
-
-    // Every accepted, decoded datagram, on the owner's thread. Without a
-    // handler datagrams are only filtered and counted.
-    TPacketEvent OnPacketEvent;
-
-    void addIgnoredAddress(const QString &text) { m_filter.addIgnoredAddress(text); }
-    void clearIgnoredAddresses() { m_filter.clearIgnoredAddresses(); }
-    const TFindList &ignoreList() const { return m_filter.ignoreList(); }
-
     // Raises VeltraError with the socket error text, e.g.
     // "Permission denied (#10013 in socket)"; the socket stays closed then.
     void startCapture();
@@ -56,11 +36,6 @@ private:
     [[noreturn]] void raiseSocketError(int wsaCode, const char *operation);
 
     QString m_addr;
-    QString m_addrMask;
-    bool m_ignoreData = false;
-    bool m_ignoreLan = false;
-    TAddressFilter m_filter;
-    TTrafficTotals m_totals;
     std::uint32_t m_ownAddress = 0;
     int m_fd = -1;
     bool m_loopback = false;
