@@ -4,7 +4,7 @@
 #include <QTest>
 #include <memory>
 #include "edit_ip_addr.h"
-#include "modal_catcher.h"
+#include "modal_box_catcher.h"
 #include "veltra_error.h"
 
 namespace {
@@ -74,7 +74,7 @@ private:
     QLineEdit *m_before = nullptr;
     QLineEdit *m_after = nullptr;
     CEditIPAddr *m_edit = nullptr;
-    std::unique_ptr<ModalCatcher> m_boxes;
+    std::unique_ptr<ModalBoxCatcher> m_boxes;
 };
 
 void TestEditIPAddr::init()
@@ -92,7 +92,7 @@ void TestEditIPAddr::init()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     octet(0)->setFocus();
     QCOMPARE(QApplication::focusWidget(), octet(0));
-    m_boxes = std::make_unique<ModalCatcher>();
+    m_boxes = std::make_unique<ModalBoxCatcher>();
 }
 
 void TestEditIPAddr::cleanup()
@@ -194,7 +194,7 @@ void TestEditIPAddr::clampAbove255()
     // No move on: the window's focus stays in this octet behind the box.
     QCOMPARE(m_window->focusWidget(), octet(k));
     QCOMPARE(m_boxes->boxes.size(), 1);
-    const CaughtBox box = m_boxes->boxes.first();
+    const ModalBoxCatcher::Box box = m_boxes->boxes.first();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, keys + ClampText);
     QCOMPARE(box.icon, QMessageBox::Critical);

@@ -5,7 +5,7 @@
 #include <memory>
 #include "error_box.h"
 #include "limited_chars_edit.h"
-#include "modal_catcher.h"
+#include "modal_box_catcher.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ private:
 
     std::unique_ptr<QWidget> m_window;
     TEditEx *m_edit = nullptr;
-    std::unique_ptr<ModalCatcher> m_boxes;
+    std::unique_ptr<ModalBoxCatcher> m_boxes;
 };
 
 void TestLimitedCharsEdit::init()
@@ -56,7 +56,7 @@ void TestLimitedCharsEdit::init()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_edit->setFocus();
-    m_boxes = std::make_unique<ModalCatcher>();
+    m_boxes = std::make_unique<ModalBoxCatcher>();
 }
 
 void TestLimitedCharsEdit::cleanup()
@@ -71,7 +71,7 @@ QString TestLimitedCharsEdit::shownError() const
         return {};
     if (m_boxes->boxes.size() != 1)
         return QStringLiteral("%1 boxes").arg(m_boxes->boxes.size());
-    const CaughtBox &box = m_boxes->boxes.first();
+    const ModalBoxCatcher::Box &box = m_boxes->boxes.first();
     if (box.title != QLatin1String("Veltra Programmer") || box.icon != QMessageBox::Critical
         || box.buttons != QStringList{QStringLiteral("OK")})
         return QStringLiteral("not the standard error box");

@@ -1,96 +1,17 @@
 #pragma once
-// Small helpers shared by the discovery suites: sending datagrams to the
-// window's receiver, catching the commands it broadcasts, and reading its
-// logs and pictures.
+// Small helpers shared by the discovery suites: reading the window's logs,
+// lists and pictures (sending and catching datagrams: tests/support/wire.h).
 #include "form1.h"
 #include "unit_message.h"
+#include "wire.h"
 
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QSocketNotifier>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace Disc {
-
-// A UDP socket that sends datagrams to an address on port 50000.
-class Sender {
-public:
-    Sender() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    explicit Sender(int fd) : m_fd(fd) {}
-    ~Sender()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Sender(const Sender &) = delete;
-    Sender &operator=(const Sender &) = delete;
-    bool ok() const { return m_fd >= 0; }
-
-    bool send(const QByteArray &datagram, const char *address = "127.0.0.1") const
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(UnitMessage::Port);
-        to.sin_addr.s_addr = ::inet_addr(address);
-        return ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to),
-                        sizeof to)
-            == ssize_t(datagram.size());
-    }
-
-private:
-    int m_fd;
-};
-
-// Collects every datagram that reaches a socket (for example one opened in a
-// peer namespace, where the window's broadcasts arrive). Reading happens
-// whenever events are dispatched, so also inside the window's waits; onEach
-// runs for each datagram at that moment.
-class Capture {
-public:
-    explicit Capture(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
-    {
-        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { readAll(); });
-    }
-    ~Capture()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Capture(const Capture &) = delete;
-    Capture &operator=(const Capture &) = delete;
-
-    QList<QByteArray> datagrams;
-    std::function<void(const QByteArray &)> onEach;
-
-    // The commands caught so far, with their unit id and terminator.
-    QList<QByteArray> commands() const { return datagrams; }
-    void clear() { datagrams.clear(); }
-
-private:
-    void readAll()
-    {
-        char buffer[9000];
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0)
-                return;
-            const QByteArray d(buffer, int(n));
-            datagrams << d;
-            if (onEach)
-                onEach(d);
-        }
-    }
-
-    int m_fd;
-    QSocketNotifier m_notifier;
-};
 
 inline QStringList lines(const QPlainTextEdit *memo)
 {

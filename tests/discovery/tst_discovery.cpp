@@ -60,8 +60,8 @@ private:
 
     std::unique_ptr<TForm1> form;
     std::unique_ptr<PrivateNetwork::PeerHost> peer;
-    std::unique_ptr<Capture> capture;
-    std::unique_ptr<Sender> sender; // made inside the private namespace
+    std::unique_ptr<WireCapture> capture;
+    std::unique_ptr<UdpSender> sender; // made inside the private namespace
 };
 
 void TestDiscovery::initTestCase()
@@ -74,8 +74,8 @@ void TestDiscovery::initTestCase()
     QVERIFY(peer->ok());
     const int fd = peer->openUdpSocket(UnitMessage::Port);
     QVERIFY(fd >= 0);
-    capture = std::make_unique<Capture>(fd);
-    sender = std::make_unique<Sender>();
+    capture = std::make_unique<WireCapture>(fd);
+    sender = std::make_unique<UdpSender>();
     QVERIFY(sender->ok());
 }
 
@@ -92,13 +92,13 @@ void TestDiscovery::init()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     capture->clear();
-    capture->onEach = nullptr;
+    capture->onDatagram = nullptr;
 }
 
 void TestDiscovery::cleanup()
 {
     if (capture)
-        capture->onEach = nullptr;
+        capture->onDatagram = nullptr;
     form.reset();
 }
 
@@ -182,7 +182,7 @@ void TestDiscovery::selectionResetsThenSurveys()
         bool getDebug = false, loadSettings = true;
     };
     QList<Seen> seen;
-    capture->onEach = [&](const QByteArray &d) {
+    capture->onDatagram = [&](const QByteArray &d) {
         if (!d.contains("#SITESURVEY"))
             return;
         seen << Seen{d,

@@ -145,7 +145,7 @@ void TestDiscoveryEndToEnd::twoSimulatedUnits()
     form.TStatusRefresh->setEnabled(false);
     const int filteredBefore = lines(form.filtered).size();
     const QStringList sitesBefore = items(form.LBSites);
-    Sender other(peer->openUdpSocket(0));
+    UdpSender other(peer->openUdpSocket(0));
     QVERIFY(other.ok());
     QVERIFY(other.send(UnitB + ",#STATUS\r"));
     QVERIFY(other.send(UnitB + ",#SITESURVEY\r"));

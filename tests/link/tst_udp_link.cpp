@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "time_base.h"
 #include "veltra_error.h"
+#include "wire.h"
 
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -17,17 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sends one datagram to port 50000 from a socket of this (private) namespace.
-void sendTo(int fd, const char *address, const QByteArray &datagram)
-{
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(50000);
-    to.sin_addr.s_addr = ::inet_addr(address);
-    QCOMPARE(::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to),
-             ssize_t(datagram.size()));
-}
 
 QByteArray receiveOne(int fd, int timeoutMs)
 {
@@ -67,7 +57,7 @@ private slots:
 
 private:
     std::unique_ptr<TForm1> form;
-    int sender = -1;
+    std::unique_ptr<UdpSender> sender; // a socket of the private namespace
 };
 
 void TestUdpLink::initTestCase()
@@ -76,9 +66,7 @@ void TestUdpLink::initTestCase()
     if (!PrivateNetwork::enter(true, &why))
         QSKIP(qPrintable(why));
     TimeBase::setFactor(0.1); // 25 ms ticks
-    sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(sender, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sender = std::make_unique<UdpSender>();
 }
 
 void TestUdpLink::init()
@@ -94,7 +82,7 @@ void TestUdpLink::cleanup()
 void TestUdpLink::datagramsReachUnfilteredLogInOrder()
 {
     for (int i = 0; i < 30; ++i)
-        sendTo(sender, "127.0.0.1", QByteArray("0011AABBCCDD,*VA45HB,") + QByteArray::number(i) + '\r');
+        QVERIFY(sender->send(QByteArray("0011AABBCCDD,*VA45HB,") + QByteArray::number(i) + '\r'));
     QTRY_COMPARE(lines(form->unfiltered).size(), 30);
     const QStringList got = lines(form->unfiltered);
     for (int i = 0; i < 30; ++i)
@@ -119,9 +107,9 @@ void TestUdpLink::sizeLimit()
     QFETCH(bool, handled);
     QByteArray datagram("0011AABBCCDD,*VERSION,");
     datagram += QByteArray(size - datagram.size(), 'A');
-    sendTo(sender, "127.0.0.1", datagram);
+    QVERIFY(sender->send(datagram));
     // A small marker follows: once it is logged, the big one has had its turn.
-    sendTo(sender, "127.0.0.1", "marker");
+    QVERIFY(sender->send("marker"));
     QTRY_VERIFY(lines(form->unfiltered).contains(QStringLiteral("marker")));
     QCOMPARE(lines(form->unfiltered).size(), handled ? 2 : 1);
     QCOMPARE(lines(form->filtered).size(), handled ? 1 : 0);
@@ -153,7 +141,7 @@ void TestUdpLink::filteredLogAndDispatch()
     QFETCH(int, kind);
     QFETCH(bool, filtered);
     form->SelectedUnitId = selected;
-    sendTo(sender, "127.0.0.1", datagram);
+    QVERIFY(sender->send(datagram));
     QTRY_COMPARE(lines(form->unfiltered).size(), 1);
     QCOMPARE(form->ReplyKind, kind);
     QCOMPARE(lines(form->filtered).size(), filtered ? 1 : 0);

@@ -2,7 +2,7 @@
 #include "adapter_lists.h"
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
-#include "netns_helper.h"
+#include "private_network.h"
 #include "packet_builder.h"
 #include "packet_text.h"
 #include "veltra_error.h"
@@ -93,6 +93,13 @@ int runChild()
 }
 } // namespace
 
+// Sets up one piece of a namespace, failing the test with ip's message.
+#define NETNS_IP(args)                                                                                 \
+    do {                                                                                               \
+        const QString _err = PrivateNetwork::ip(QStringLiteral(args));                                 \
+        QVERIFY2(_err.isEmpty(), qPrintable(_err));                                                    \
+    } while (0)
+
 class TestMonitorCapture : public QObject {
     Q_OBJECT
 private slots:
@@ -111,7 +118,7 @@ private slots:
 void TestMonitorCapture::init()
 {
     QString why;
-    if (!netns::enterFresh(why))
+    if (!PrivateNetwork::enter(false, &why))
         QSKIP(qPrintable(why));
 }
 
@@ -121,7 +128,7 @@ void TestMonitorCapture::rawSocketLogsUnitBroadcast()
     NETNS_IP("addr add 169.254.10.1/16 dev veth0");
     NETNS_IP("link set veth0 up");
     NETNS_IP("link set veth1 up");
-    QVERIFY(netns::waitUntilUp(QStringLiteral("veth0")));
+    QVERIFY(PrivateNetwork::waitUntilUp(QStringLiteral("veth0")));
 
     Collected got;
     TMonitorSocket m;
@@ -166,7 +173,7 @@ void TestMonitorCapture::rawSocketIgnoreListAndLanFilter()
     // Fixed neighbours, so nothing waits for an address resolution.
     NETNS_IP("neigh add 10.0.0.1 lladdr 02:00:00:00:00:01 dev veth0 nud permanent");
     NETNS_IP("neigh add 192.168.1.9 lladdr 02:00:00:00:00:09 dev veth0 nud permanent");
-    QVERIFY(netns::waitUntilUp(QStringLiteral("veth0")));
+    QVERIFY(PrivateNetwork::waitUntilUp(QStringLiteral("veth0")));
 
     Collected got;
     TMonitorSocket m;
@@ -276,9 +283,9 @@ bool makeVethPair()
 {
     for (const char *args : {"link add veth0 type veth peer name veth1", "addr add 169.254.20.1/16 brd + dev veth0",
                              "link set veth0 up", "link set veth1 up"})
-        if (!netns::ip(QString::fromLatin1(args)).isEmpty())
+        if (!PrivateNetwork::ip(QString::fromLatin1(args)).isEmpty())
             return false;
-    return netns::waitUntilUp(QStringLiteral("veth0"));
+    return PrivateNetwork::waitUntilUp(QStringLiteral("veth0"));
 }
 
 QList<TPacketInfo> arpRecords(const Collected &got)

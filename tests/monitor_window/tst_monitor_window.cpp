@@ -6,6 +6,7 @@
 #include "list_box.h"
 #include "private_network.h"
 #include "time_base.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,24 +14,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
+// Sent from a socket of the private namespace.
 void sendUdp(const char *address, const QByteArray &datagram)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(50000);
-    to.sin_addr.s_addr = ::inet_addr(address);
-    ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    ::close(fd);
+    UdpSender().send(datagram, address);
 }
 
 QStringList logLines(const TForm1 &form) { return form.LogWin->toPlainText().split(QLatin1Char('\n')); }

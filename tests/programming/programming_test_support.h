@@ -1,10 +1,10 @@
 #pragma once
-// Helpers shared by the programming suites: a capture of the datagrams a
-// socket in the peer namespace hears, a spy that sees each message box as it
-// opens, and the entries a run is built from.
+// Helpers shared by the programming suites: a spy that sees each message box
+// as it opens, and the entries a run is built from.
 #include "edit_ip_addr.h"
 #include "form1.h"
 #include "limited_chars_edit.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,49 +20,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-// Every datagram the socket receives, in order, read as soon as it arrives
-// (also inside the window's nested waits).
-class WireCapture : public QObject {
-public:
-    explicit WireCapture(int fd, QObject *parent = nullptr)
-        : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
-    {
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
-    }
-    ~WireCapture() override { ::close(m_fd); }
-
-    QList<QByteArray> datagrams;
-    // Runs after each datagram is added, with the number heard so far.
-    std::function<void(int)> onDatagram;
-
-    void drain()
-    {
-        QByteArray buffer(9000, '\0');
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
-            if (n < 0)
-                return;
-            datagrams << buffer.left(int(n));
-            if (onDatagram)
-                onDatagram(int(datagrams.size()));
-        }
-    }
-
-    // Only the datagrams whose text contains the marker.
-    QList<QByteArray> containing(const QByteArray &marker) const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray &d : datagrams)
-            if (d.contains(marker))
-                out << d;
-        return out;
-    }
-
-private:
-    int m_fd;
-    QSocketNotifier m_notifier;
-};
 
 // Calls back the moment a message box is shown, before anyone answers it.
 class BoxShowSpy : public QObject {

@@ -169,7 +169,8 @@ void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()
     fillEntries(*form, entries);
     form->SelectedUnitId = UnitId;
     // Changes made while the run pauses after a command count for the later ones.
-    wire->onDatagram = [this](int heard) {
+    wire->onDatagram = [this](const QByteArray &) {
+        const int heard = int(wire->datagrams.size());
         if (heard == 1)
             form->SpecifySSID->setText("After");
         if (heard == 3)
@@ -205,7 +206,8 @@ void TestProgrammingRun::runStateAndCompletion()
     form->OutOfRangeCount = 2;
 
     bool sawRun = false;
-    wire->onDatagram = [&](int heard) {
+    wire->onDatagram = [&](const QByteArray &) {
+        const int heard = int(wire->datagrams.size());
         if (heard != 1)
             return;
         sawRun = true;
@@ -343,7 +345,8 @@ void TestProgrammingRun::failedSendEndsTheRunCleanly()
     form->LFirmwareVersion->setText("FW: 2.5.0");
 
     // The link goes away after the third command.
-    wire->onDatagram = [](int heard) {
+    wire->onDatagram = [this](const QByteArray &) {
+        const int heard = int(wire->datagrams.size());
         if (heard == 3)
             PrivateNetwork::run("ip route del default");
     };

@@ -6,7 +6,7 @@ ModalBoxCatcher::ModalBoxCatcher(QMessageBox::StandardButton answer, QObject *pa
     : QObject(parent), m_answer(answer)
 {
     connect(&m_timer, &QTimer::timeout, this, &ModalBoxCatcher::poll);
-    m_timer.start(20);
+    m_timer.start(5);
 }
 
 void ModalBoxCatcher::poll()
@@ -16,7 +16,7 @@ void ModalBoxCatcher::poll()
         return;
     Box seen{box->windowTitle(), box->text(), box->icon(), {}};
     for (QAbstractButton *b : box->buttons())
-        seen.buttons << b->text();
+        seen.buttons << b->text().remove(QLatin1Char('&')); // without the accelerator mark
     boxes << seen;
     QAbstractButton *press = box->button(m_answer);
     if (!press && !box->buttons().isEmpty())

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -13,11 +14,45 @@ namespace PrivateNetwork {
 
 bool available() { return ::geteuid() == 0; }
 
+namespace {
+ino_t currentNamespace()
+{
+    struct stat st {};
+    return ::stat("/proc/thread-self/ns/net", &st) == 0 ? st.st_ino : 0;
+}
+} // namespace
+
 bool run(const QString &command)
 {
     QProcess p;
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString ip(const QString &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ip"), args.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("ip did not finish");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("ip %1: %2").arg(args, QString::fromLocal8Bit(p.readAllStandardError()));
+    return {};
+}
+
+bool waitUntilUp(const QString &interface, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        QProcess p;
+        p.start(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show"),
+                                       QStringLiteral("dev"), interface});
+        p.waitForFinished(10000);
+        const QByteArray out = p.readAllStandardOutput();
+        if (out.contains("LOWER_UP") && out.contains("state UP"))
+            return true;
+        ::usleep(20000);
+    }
+    return false;
 }
 
 bool enter(bool withDummyInterface, QString *why)
@@ -29,8 +64,9 @@ bool enter(bool withDummyInterface, QString *why)
     };
     if (!available())
         return fail(QStringLiteral("needs root to create a network namespace"));
-    if (::unshare(CLONE_NEWNET) != 0)
-        return fail(QStringLiteral("unshare(CLONE_NEWNET) failed"));
+    const ino_t before = currentNamespace();
+    if (before == 0 || ::unshare(CLONE_NEWNET) != 0 || currentNamespace() == before)
+        return fail(QStringLiteral("could not create a network namespace"));
     if (!run(QStringLiteral("ip link set lo up")))
         return fail(QStringLiteral("cannot bring loopback up"));
     if (withDummyInterface

@@ -10,7 +10,8 @@ namespace PrivateNetwork {
 // Whether this process may create namespaces (root); tests skip otherwise.
 bool available();
 
-// Moves the process into a new network namespace with loopback up. When
+// Moves the process into a new network namespace with loopback up (and
+// checks that it really is a new one before anything is sent). When
 // asked, also an interface with a link-local address and a default route
 // over it, so that broadcasts have somewhere to go (a veth pair whose far
 // end stays in the namespace: not every kernel here has dummy interfaces). Returns false with a reason on failure.
@@ -18,6 +19,13 @@ bool enter(bool withDummyInterface, QString *why = nullptr);
 
 // Runs a shell command (ip ...) in the current namespace; true on exit code 0.
 bool run(const QString &command);
+
+// Runs "ip <args>" in the current namespace: empty on success, else what ip said.
+QString ip(const QString &args);
+
+// Waits until an interface has its carrier and is up: until then the kernel
+// drops what is sent through it.
+bool waitUntilUp(const QString &interface, int timeoutMs = 10000);
 
 // A second host: a named namespace joined to the current one by a veth pair,
 // link-local addresses on both ends, and a default route over the veth in the
