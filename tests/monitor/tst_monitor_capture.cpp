@@ -3,6 +3,7 @@
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
 #include "private_network.h"
+#include "collected_packets.h"
 #include "packet_builder.h"
 #include "packet_text.h"
 #include "veltra_error.h"
@@ -19,25 +20,6 @@
 namespace {
 const char *kChildModeVar = "VELTRA_MONITOR_TEST_CHILD";
 
-struct Collected {
-    QList<TPacketInfo> records;
-    TPacketEvent handler()
-    {
-        return [this](QObject *, const TPacketInfo &p) {
-            QVERIFY(QThread::currentThread() == qApp->thread());
-            records << p;
-        };
-    }
-    // The UDP records with the given destination port.
-    QList<TPacketInfo> udpTo(int port) const
-    {
-        QList<TPacketInfo> out;
-        for (const auto &p : records)
-            if (p.etherType == kEtherTypeIp && p.ipProtocol == 17 && p.portDest == port)
-                out << p;
-        return out;
-    }
-};
 
 bool sendUdp(const QString &from, int fromPort, const QString &to, int toPort, const QByteArray &payload)
 {

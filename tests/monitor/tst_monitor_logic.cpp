@@ -3,6 +3,7 @@
 #include "adapter_lists.h"
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
+#include "collected_packets.h"
 #include "packet_builder.h"
 #include "packet_text.h"
 #include "veltra_error.h"
@@ -15,16 +16,6 @@ namespace {
 const TMacAddr kOwnMac{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 const TMacAddr kOtherMac{0x02, 0x66, 0x77, 0x88, 0x99, 0xaa};
 
-struct Collected {
-    QList<TPacketInfo> records;
-    TPacketEvent handler()
-    {
-        return [this](QObject *, const TPacketInfo &p) {
-            QVERIFY(QThread::currentThread() == qApp->thread());
-            records << p;
-        };
-    }
-};
 
 QByteArray udpDatagram(const QString &from, const QString &to, const QByteArray &payload = "x")
 {
