@@ -1,0 +1,61 @@
+// veltra survey UNIT: the wireless networks a unit hears.
+#include "cli_command.h"
+#include "cli_output.h"
+#include "program_validation.h"
+#include "reply_parsing.h"
+#include "str_functions.h"
+#include "unit_query.h"
+
+#include <QJsonArray>
+
+namespace {
+
+int runSurvey(const QStringList &args)
+{
+    UnitQuery::Options options(QStringLiteral("survey"));
+    QCommandLineParser parser;
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("Collect answers this long after asking (default 3)."),
+                                     QStringLiteral("N"), QStringLiteral("3"));
+    parser.addOption(seconds);
+    if (auto done = UnitQuery::parse(parser, options, QStringLiteral("Asks a unit for the networks it hears."), args))
+        return *done;
+    bool ok = false;
+    const double collect = parser.value(seconds).toDouble(&ok);
+    if (!ok || collect < 0 || collect > 600)
+        return Cli::fail(options.command, QStringLiteral("--seconds takes a number of seconds from 0 to 600."),
+                         Cli::Usage);
+    return UnitQuery::withSession(options, [&](UnitSession &session) {
+        UnitQuery::findUnit(session, options);
+        const qsizetype from = session.mark();
+        session.send(options.unitId, ",#SITESURVEY");
+        session.listen(int(collect * 1000));
+        const QList<QByteArray> replies = UnitQuery::repliesSince(session, options, UnitMessage::SiteSurvey, from);
+        if (replies.isEmpty())
+            return UnitQuery::notHeard(options, QStringLiteral("a site survey"));
+        QJsonArray networks;
+        QList<QStringList> rows;
+        for (const QByteArray &reply : replies) {
+            const auto entry = ReplyParsing::siteEntry(reply);
+            if (!entry)
+                continue;
+            const QByteArray payload = entry->mid(1, entry->size() - 2);
+            const QByteArray ssid = ReplyParsing::ssidFromSiteEntry(*entry);
+            const QByteArray rest = payload.mid(ssid.size() + 1);
+            networks.append(QJsonObject{{QStringLiteral("ssid"), QString::fromLatin1(ssid)},
+                                        {QStringLiteral("details"), QString::fromLatin1(rest)}});
+            rows << QStringList{QString::fromLatin1(ssid), QString::fromLatin1(rest)};
+        }
+        if (options.json)
+            Cli::printJson({{QStringLiteral("unit"), QString::fromLatin1(options.unitId)},
+                            {QStringLiteral("networks"), networks}});
+        else
+            Cli::printTable({QStringLiteral("SSID"), QStringLiteral("DETAILS")}, rows);
+        return int(Cli::Success);
+    });
+}
+
+const Cli::Registration reg({QStringLiteral("survey"), QStringLiteral("the wireless networks a unit hears"),
+                             runSurvey});
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The entries of a programming run as the command line takes them: the
+// options of 'veltra program' and the columns of a batch plan share these
+// names ("wlan_ip" is the column, "--wlan-ip" the option). Secrets only
+// ever come by file or by the name of an environment variable.
+#include "program_commands.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+namespace ProgramFields {
+
+// Every column a plan may have, "unit" first.
+const QStringList &names();
+
+// The option name of a column: "wlan_ip" -> "wlan-ip".
+QString optionName(const QString &field);
+
+// Puts one field's value into the entries (not "unit"). An empty value
+// leaves the entry as it is. Returns why the value can't be taken, or an
+// empty text. Relative file names are taken from baseDir.
+QString apply(ProgramEntries &entries, const QString &field, const QString &value, const QDir &baseDir);
+
+// The security, mode and key type words of the entries, for reports.
+QString securityWord(int securityIndex);
+QString modeWord(int networkModeIndex);
+
+} // namespace ProgramFields

@@ -1,0 +1,103 @@
+#include "unit_query.h"
+
+#include "cli_command.h"
+#include "program_validation.h"
+#include "reply_parsing.h"
+#include "veltra_error.h"
+
+namespace UnitQuery {
+
+namespace {
+
+bool namesUnit(const QByteArray &datagram, const QByteArray &unitId)
+{
+    return UnitMessage::unitIdMatches(unitId, datagram);
+}
+
+} // namespace
+
+std::optional<int> parse(QCommandLineParser &parser, Options &options, const QString &description,
+                         const QStringList &args)
+{
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
+    const QCommandLineOption wait(QStringLiteral("wait"),
+                                  QStringLiteral("Wait this long for the unit's heartbeat (default 5)."),
+                                  QStringLiteral("S"), QStringLiteral("5"));
+    parser.addOptions({json, wait});
+    parser.addPositionalArgument(QStringLiteral("UNIT"),
+                                 QStringLiteral("The unit id: 12 hexadecimal digits, with or without ':' between pairs."));
+    if (auto done = Cli::parseArguments(parser, options.command, description, args))
+        return done;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return Cli::fail(options.command, QStringLiteral("name exactly one unit id."), Cli::Usage);
+    const auto id = ParseUnitId(positional.first());
+    if (!id)
+        return Cli::fail(options.command,
+                         QStringLiteral("'%1' is not a unit id (12 hexadecimal digits, e.g. 00:11:AA:BB:CC:DD).")
+                             .arg(positional.first()),
+                         Cli::Usage);
+    bool ok = false;
+    const double seconds = parser.value(wait).toDouble(&ok);
+    if (!ok || seconds < 0 || seconds > 3600)
+        return Cli::fail(options.command, QStringLiteral("--wait takes a number of seconds from 0 to 3600."),
+                         Cli::Usage);
+    options.unitId = *id;
+    options.json = parser.isSet(json);
+    options.waitMs = int(seconds * 1000);
+    return std::nullopt;
+}
+
+bool findUnit(UnitSession &session, const Options &options)
+{
+    const auto heartbeat = session.waitFor(
+        [&](const QByteArray &d) {
+            return UnitMessage::classify(d) == UnitMessage::Heartbeat
+                && ReplyParsing::unitIdFromHeartbeat(d) == options.unitId;
+        },
+        options.waitMs);
+    return heartbeat.has_value();
+}
+
+std::optional<QByteArray> ask(UnitSession &session, const Options &options, const QByteArray &commandText,
+                              UnitMessage::ReplyKind kind, int ms)
+{
+    const qsizetype from = session.mark();
+    session.send(options.unitId, commandText);
+    return session.waitFor(
+        [&](const QByteArray &d) { return UnitMessage::classify(d) == kind && namesUnit(d, options.unitId); }, ms,
+        from);
+}
+
+QList<QByteArray> repliesSince(const UnitSession &session, const Options &options, UnitMessage::ReplyKind kind,
+                               qsizetype mark)
+{
+    QList<QByteArray> replies;
+    for (qsizetype i = mark; i < session.heard().size(); ++i) {
+        const QByteArray &d = session.heard()[i].bytes;
+        if (UnitMessage::classify(d) == kind && namesUnit(d, options.unitId))
+            replies << d;
+    }
+    return replies;
+}
+
+int notHeard(const Options &options, const QString &what)
+{
+    return Cli::fail(options.command,
+                     QStringLiteral("unit %1 did not answer %2. Is it powered and on this network? "
+                                    "'veltra doctor' tells what this PC hears.")
+                         .arg(UnitIdDisplay(options.unitId), what),
+                     Cli::NotHeard);
+}
+
+int withSession(const Options &options, const std::function<int(UnitSession &)> &body)
+{
+    try {
+        UnitSession session;
+        return body(session);
+    } catch (const VeltraError &e) {
+        return Cli::fail(options.command, e.text(), Cli::Failed);
+    }
+}
+
+} // namespace UnitQuery
