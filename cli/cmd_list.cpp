@@ -1,21 +1,16 @@
 // veltra list: the units heard on the network.
 #include "cli_command.h"
 #include "cli_output.h"
+#include "local_interfaces.h"
+#include "program_validation.h"
 #include "reply_parsing.h"
 #include "unit_message.h"
 #include "unit_session.h"
 #include "veltra_error.h"
 
 #include <QJsonArray>
-#include <QMap>
 
 namespace {
-
-struct ListedUnit {
-    QByteArray id;
-    QDateTime lastHeard;
-    QString firmware;
-};
 
 int runList(const QStringList &args)
 {
@@ -24,9 +19,11 @@ int runList(const QStringList &args)
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Listen this long for heartbeats (default 3)."),
                                      QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption interface(QStringLiteral("interface"),
+                                       QStringLiteral("Only units heard on this interface."), QStringLiteral("IF"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
     const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("Ask every unit for its firmware version."));
-    parser.addOptions({seconds, json, probe});
+    parser.addOptions({seconds, interface, json, probe});
     if (auto done = Cli::parseArguments(parser, name,
                                         QStringLiteral("Lists the Veltra units whose heartbeats arrive."), args))
         return *done;
@@ -37,59 +34,59 @@ int runList(const QStringList &args)
     if (!parser.positionalArguments().isEmpty())
         return Cli::fail(name, QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()),
                          Cli::Usage);
+    const QByteArray onlyInterface = parser.value(interface).toLocal8Bit();
 
     try {
         UnitSession session;
         session.listen(int(listenSeconds * 1000));
-        QMap<QByteArray, ListedUnit> units;
-        QList<QByteArray> order;
-        for (const HeardDatagram &d : session.heard()) {
-            if (UnitMessage::classify(d.bytes) != UnitMessage::Heartbeat)
-                continue;
-            const QByteArray id = ReplyParsing::unitIdFromHeartbeat(d.bytes);
-            if (!units.contains(id))
-                order << id;
-            ListedUnit &u = units[id];
-            u.id = id;
-            u.lastHeard = d.at;
-        }
+        QList<UnitPlace> units;
+        for (const UnitPlace &u : session.directory().units())
+            if (onlyInterface.isEmpty() || u.origin.interfaceName == onlyInterface)
+                units << u;
+        QHash<QByteArray, QString> firmware;
         if (parser.isSet(probe)) {
-            for (const QByteArray &id : order) {
+            for (const UnitPlace &u : units) {
                 const qsizetype from = session.mark();
-                session.send(id, ",#VERSION");
+                session.send(u.unitId, ",#VERSION");
                 const auto reply = session.waitFor(
                     [&](const QByteArray &d) {
-                        return UnitMessage::classify(d) == UnitMessage::Version && d.toUpper().contains(id);
+                        return UnitMessage::classify(d) == UnitMessage::Version
+                            && UnitMessage::unitIdMatches(u.unitId, d);
                     },
                     2000, from);
                 if (reply)
-                    units[id].firmware = QString::fromLatin1(ReplyParsing::versionText(*reply)).trimmed();
+                    firmware.insert(u.unitId, QString::fromLatin1(ReplyParsing::versionText(*reply)).trimmed());
             }
         }
+        auto source = [](const UnitPlace &u) {
+            return u.origin.sourceAddress ? LocalInterfaces::dottedAddress(u.origin.sourceAddress) : QString();
+        };
         if (parser.isSet(json)) {
             QJsonArray array;
-            for (const QByteArray &id : order) {
-                const ListedUnit &u = units[id];
-                QJsonObject o{{QStringLiteral("unit"), QString::fromLatin1(u.id)},
+            for (const UnitPlace &u : units) {
+                QJsonObject o{{QStringLiteral("unit"), QString::fromLatin1(u.unitId)},
+                              {QStringLiteral("interface"), QString::fromLocal8Bit(u.origin.interfaceName)},
+                              {QStringLiteral("source"), source(u)},
                               {QStringLiteral("last_heard"), u.lastHeard.toString(Qt::ISODateWithMs)}};
                 if (parser.isSet(probe))
-                    o.insert(QStringLiteral("firmware"), u.firmware);
+                    o.insert(QStringLiteral("firmware"),
+                             firmware.contains(u.unitId) ? QJsonValue(firmware.value(u.unitId)) : QJsonValue());
                 array.append(o);
             }
             Cli::printJson({{QStringLiteral("units"), array}});
+        } else if (units.isEmpty()) {
+            Cli::out() << "No unit heard in " << listenSeconds << " s. 'veltra doctor' tells why.\n";
         } else {
             QList<QStringList> rows;
-            for (const QByteArray &id : order) {
-                const ListedUnit &u = units[id];
-                rows << QStringList{QString::fromLatin1(u.id), u.firmware, u.lastHeard.toString(Qt::ISODate)};
-            }
-            if (rows.isEmpty())
-                Cli::out() << "No unit heard in " << listenSeconds << " s. 'veltra doctor' tells why.\n";
-            else
-                Cli::printTable({QStringLiteral("UNIT"), QStringLiteral("FIRMWARE"), QStringLiteral("LAST HEARD")},
-                                rows);
+            for (const UnitPlace &u : units)
+                rows << QStringList{UnitIdDisplay(u.unitId), QString::fromLocal8Bit(u.origin.interfaceName),
+                                    source(u), firmware.value(u.unitId),
+                                    u.lastHeard.toLocalTime().toString(QStringLiteral("HH:mm:ss"))};
+            Cli::printTable({QStringLiteral("UNIT"), QStringLiteral("INTERFACE"), QStringLiteral("SOURCE"),
+                             QStringLiteral("FIRMWARE"), QStringLiteral("LAST HEARD")},
+                            rows);
         }
-        return Cli::Success;
+        return int(Cli::Success);
     } catch (const VeltraError &e) {
         return Cli::fail(name, e.text(), Cli::Failed);
     }

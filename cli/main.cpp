@@ -2,6 +2,7 @@
 // window: find units, read them, program them one by one or from a plan,
 // decode captures, and tell why no unit shows.
 #include "cli_command.h"
+#include "time_base.h"
 
 #include <QCoreApplication>
 
@@ -36,6 +37,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTRA_VERSION));
+
+    // Tests run the program's timing faster; never set in normal use.
+    if (const double factor = qEnvironmentVariable("VELTRA_TIME_FACTOR").toDouble(); factor > 0)
+        TimeBase::setFactor(factor);
 
     QStringList args = QCoreApplication::arguments().mid(1);
     Cli::setDemoMode(args.removeAll(QStringLiteral("--demo")) > 0);

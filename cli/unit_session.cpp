@@ -2,6 +2,7 @@
 
 #include "cli_command.h"
 #include "demo_transport.h"
+#include "reply_parsing.h"
 #include "time_base.h"
 #include "udp_unit_transport.h"
 #include "unit_message.h"
@@ -29,16 +30,19 @@ UnitSession::UnitSession(QObject *parent) : QObject(parent)
         m_transport = std::move(demo);
     } else
         m_transport = std::make_unique<UdpUnitTransport>();
-    m_transport->setDatagramHandler([this](const QByteArray &datagram) { onDatagram(datagram); });
+    m_transport->setDatagramHandler(
+        [this](const QByteArray &datagram, const DatagramOrigin &origin) { onDatagram(datagram, origin); });
 }
 
 UnitSession::~UnitSession() = default;
 
-void UnitSession::onDatagram(const QByteArray &datagram)
+void UnitSession::onDatagram(const QByteArray &datagram, const DatagramOrigin &origin)
 {
     if (datagram.size() > UnitMessage::MaxHandledDatagram)
         return; // the window ignores these too
-    m_heard.append({datagram, QDateTime::currentDateTime()});
+    m_heard.append({datagram, origin, QDateTime::currentDateTime()});
+    if (UnitMessage::classify(datagram) == UnitMessage::Heartbeat)
+        m_directory.heard(ReplyParsing::unitIdFromHeartbeat(datagram), origin);
 }
 
 void UnitSession::send(const QByteArray &unitId, const QByteArray &commandText)
@@ -48,7 +52,7 @@ void UnitSession::send(const QByteArray &unitId, const QByteArray &commandText)
         throw VeltraError(QStringLiteral("Command too long to send: %1 bytes, at most %2 fit in one datagram.")
                               .arg(datagram.size())
                               .arg(UnitMessage::SendBufferSize));
-    m_transport->broadcast(datagram);
+    m_transport->broadcast(datagram, m_directory.interfaceFor(unitId));
     // The send falls somewhere within a tick; the pause ends on the fifth tick boundary.
     const int tick = TimeBase::scaled(TickMs);
     listen(tick * PauseTicks - tick / 2);

@@ -1,0 +1,119 @@
+// veltra program UNIT [entries]: programs one unit as the window does, then
+// confirms what the unit took.
+#include "cli_command.h"
+#include "cli_output.h"
+#include "entry_defaults.h"
+#include "ini_file.h"
+#include "program_fields.h"
+#include "program_run.h"
+#include "program_validation.h"
+#include "settings_path.h"
+#include "unit_query.h"
+
+#include <QDir>
+
+namespace {
+
+const char *fieldHelp(const QString &field)
+{
+    static const QHash<QString, const char *> help{
+        {QStringLiteral("ssid"), "The network name."},
+        {QStringLiteral("security"), "wpa, wep-open or wep-shared (default wpa)."},
+        {QStringLiteral("passphrase_file"), "A file holding the WPA pass phrase (8 to 63 characters)."},
+        {QStringLiteral("passphrase_env"), "The name of an environment variable holding the WPA pass phrase."},
+        {QStringLiteral("wep_keys_file"), "A file holding WEP keys 1 to 4, one per line."},
+        {QStringLiteral("key_type"), "128-hex, 128-ascii, 64-hex or 64-ascii (default 128-hex)."},
+        {QStringLiteral("key_index"), "The WEP key to use, 1 to 4."},
+        {QStringLiteral("mode"), "bridged, routed or dhcp (default bridged)."},
+        {QStringLiteral("wlan_ip"), "WLAN side address (routed)."},
+        {QStringLiteral("wlan_subnet"), "WLAN side subnet mask (routed)."},
+        {QStringLiteral("wlan_gateway"), "WLAN side gateway (routed)."},
+        {QStringLiteral("dvr_ip"), "DVR side address (routed, dhcp)."},
+        {QStringLiteral("dvr_subnet"), "DVR side subnet mask (routed, dhcp)."},
+        {QStringLiteral("dvr_gateway"), "DVR side gateway (routed, dhcp)."},
+        {QStringLiteral("roam_level"), "Roam trigger level, 70 to 90 (-70 to -90 dBm; default 75)."},
+        {QStringLiteral("roam_period"), "Roam trigger period in seconds, 10 to 150 (default 60)."},
+    };
+    return help.value(field, "");
+}
+
+int runProgram(const QStringList &args)
+{
+    UnitQuery::Options options(QStringLiteral("program"));
+    QCommandLineParser parser;
+    QList<std::pair<QString, QCommandLineOption>> fields;
+    for (const QString &field : ProgramFields::names()) {
+        if (field == QLatin1String("unit"))
+            continue;
+        QCommandLineOption option(ProgramFields::optionName(field), QString::fromLatin1(fieldHelp(field)),
+                                  field.section(QLatin1Char('_'), -1).toUpper());
+        fields.append({field, option});
+        parser.addOption(option);
+    }
+    const QCommandLineOption defaults(
+        QStringLiteral("defaults"),
+        QStringLiteral("Start from the entries the window saved with SAVE DEFAULTS (%1).").arg(SettingsFilePath()));
+    parser.addOption(defaults);
+    if (auto done = UnitQuery::parse(
+            parser, options,
+            QStringLiteral("Programs a unit with the window's commands and pauses, then confirms what it took.\n"
+                           "Secrets come only from a file or an environment variable, never from the command line."),
+            args))
+        return *done;
+
+    ProgramEntries entries = FactoryProgramEntries();
+    if (parser.isSet(defaults)) {
+        IniDocument doc;
+        const QString path = SettingsFilePath();
+        QString error;
+        if (!ReadIniFile(path, doc))
+            return Cli::fail(options.command, QStringLiteral("can't read the saved defaults '%1'.").arg(path), Cli::Usage);
+        entries = ProgramEntriesFromSettings(doc, entries, &error);
+        if (!error.isEmpty())
+            return Cli::fail(options.command, QStringLiteral("%1: %2").arg(path, error), Cli::Usage);
+    }
+    QStringList problems;
+    for (const auto &[field, option] : fields) {
+        if (!parser.isSet(option))
+            continue;
+        if (const QString why = ProgramFields::apply(entries, field, parser.value(option), QDir::current());
+            !why.isEmpty())
+            problems << QStringLiteral("--%1: %2").arg(ProgramFields::optionName(field), why);
+    }
+    if (problems.isEmpty())
+        problems = ProgramEntriesProblems(entries);
+    if (!problems.isEmpty()) {
+        for (const QString &p : problems)
+            Cli::err() << "veltra program: " << p << "\n";
+        Cli::err() << "Nothing was sent.\n";
+        Cli::err().flush();
+        return Cli::Usage;
+    }
+
+    return UnitQuery::withSession(options, [&](UnitSession &session) {
+        if (!UnitQuery::findUnit(session, options))
+            return UnitQuery::notHeard(options, QStringLiteral("with a heartbeat"));
+        const RunOutcome outcome = ProgramUnit(session, options.unitId, entries, [](const QString &line) {
+            Cli::err() << line << "\n";
+            Cli::err().flush();
+        });
+        const ProgrammingRecordRow row = RecordRowFor(options.unitId, entries, outcome);
+        const QString recordError = AppendToRecord(row);
+        if (options.json) {
+            QJsonObject o = RecordRowJson(row);
+            if (!recordError.isEmpty())
+                o.insert(QStringLiteral("record_error"), recordError);
+            Cli::printJson(o);
+        } else {
+            Cli::printFields(RecordRowFields(row));
+        }
+        if (!recordError.isEmpty())
+            Cli::err() << "veltra program: " << recordError << "\n";
+        return ExitCodeFor(outcome.result);
+    });
+}
+
+const Cli::Registration reg({QStringLiteral("program"), QStringLiteral("program a unit and confirm what it took"),
+                             runProgram});
+
+} // namespace

@@ -1,0 +1,152 @@
+// veltra's usage errors and plan checks: everything here is refused before
+// any socket opens, so no namespace is needed.
+#include "cli_runner.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCliUsage : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void badUsage_data();
+    void badUsage();
+    void planProblems();
+    void programRefusesBadEntries_data();
+    void programRefusesBadEntries();
+
+private:
+    QString write(const QString &name, const QByteArray &content);
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestCliUsage::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+QString TestCliUsage::write(const QString &name, const QByteArray &content)
+{
+    QFile f(dir->filePath(name));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(content);
+    return f.fileName();
+}
+
+void TestCliUsage::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("overview") << QStringList{"--help"} << "Commands:";
+    QTest::newRow("version") << QStringList{"--version"} << "veltra 1.44";
+    for (const char *c : {"list", "status", "survey", "version", "info", "program", "batch", "decode", "read", "doctor"})
+        QTest::newRow(c) << QStringList{QString::fromLatin1(c), "--help"} << QStringLiteral("Usage: veltra %1").arg(QLatin1String(c));
+}
+
+void TestCliUsage::helpAndVersion()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const CliResult r = runVeltra(args);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(expected), qPrintable(r.out + r.err));
+}
+
+void TestCliUsage::badUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no command") << QStringList{} << "Usage: veltra";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command 'frobnicate'";
+    QTest::newRow("unknown option") << QStringList{"list", "--bogus"} << "bogus";
+    QTest::newRow("unit id form") << QStringList{"status", "00:11:AA"} << "is not a unit id";
+    QTest::newRow("two units") << QStringList{"status", "0011AABBCCDD", "0011AABBCCEE"} << "exactly one unit id";
+    QTest::newRow("no unit") << QStringList{"version"} << "exactly one unit id";
+    QTest::newRow("list seconds") << QStringList{"list", "--seconds", "soon"} << "--seconds";
+}
+
+void TestCliUsage::badUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const CliResult r = runVeltra(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2((r.err + r.out).contains(message), qPrintable(r.err + r.out));
+}
+
+void TestCliUsage::planProblems()
+{
+    const QString good = write(QStringLiteral("good.pass"), "correct horse\n");
+    QVERIFY(!good.isEmpty());
+    write(QStringLiteral("short.pass"), "short\n");
+    write(QStringLiteral("keys.txt"), "0123456789\n\n\n\n");
+    const QString plan = write(QStringLiteral("plan.csv"),
+                               "unit,ssid,security,passphrase_file,mode,wlan_ip,dvr_ip,key_type,key_index,wep_keys_file,roam_level\n"
+                               "0011AABBCC01,HomeNet,wpa,good.pass,bridged,,,,,,\n"         // line 2: fine
+                               "0011AABBCC02,HomeNet,wpa,short.pass,,,,,,,\n"                // 3: pass phrase too short
+                               "0011AABBCC03,,wpa,good.pass,,,,,,,\n"                        // 4: no SSID
+                               "0011AABBCC04,HomeNet,wpa,missing.pass,,,,,,,\n"              // 5: file missing
+                               "0011AABBCC05,HomeNet,wpa,good.pass,routed,10.0.0.256,,,,,\n" // 6: bad address
+                               "0011AABBCC06,HomeNet,wpa2,good.pass,,,,,,,\n"                // 7: unknown security word
+                               "0011AABBCC07,HomeNet,wpa,good.pass,fast,,,,,,\n"             // 8: unknown mode
+                               "not-a-unit,HomeNet,wpa,good.pass,,,,,,,\n"                   // 9: unit id form
+                               "0011AABBCC01,HomeNet,wpa,good.pass,,,,,,,\n"                 // 10: planned twice
+                               "0011AABBCC08,Cam,wep-open,,,,,64-hex,2,keys.txt,\n"          // 11: key 2 empty
+                               "0011AABBCC09,HomeNet,wpa,good.pass,,,,,,,95\n"               // 12: roam level range
+                               "\"0011AABBCC10\",\"Home,Net\",wpa,good.pass,,,,,,,\n"        // 13: quoted comma: fine
+                               "0011AABBCC11,HomeNet,wpa,good.pass,,,,,,,,extra\n");         // 14: too many cells
+    const CliResult r = runVeltra({QStringLiteral("batch"), plan});
+    QCOMPARE(r.exitCode, 2);
+    const QStringList expected{
+        ":3: passphrase: 5 characters",  ":4: ssid: the network name is empty", ":5: passphrase_file: can't read",
+        ":6: wlan_ip: '10.0.0.256'",      ":7: security: 'wpa2' is none of",     ":8: mode: 'fast' is none of",
+        ":9: unit: 'not-a-unit' is not a unit id", ":10: unit: 0011AABBCC01 is planned twice",
+        ":11: keys: key 2 must hold exactly 10", ":12: roam_level: '95'", ":14: 12 cells",
+    };
+    for (const QString &e : expected)
+        QVERIFY2(r.err.contains(plan + e), qPrintable(QStringLiteral("missing %1 in:\n%2").arg(e, r.err)));
+    for (const char *fine : {":2:", ":13:"})
+        QVERIFY2(!r.err.contains(plan + QLatin1String(fine)), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Nothing was sent")));
+
+    const QString unknownColumn = write(QStringLiteral("cols.csv"), "unit,ssid,passphrase\n0011AABBCC01,a,secret12\n");
+    const CliResult c = runVeltra({QStringLiteral("batch"), unknownColumn});
+    QCOMPARE(c.exitCode, 2);
+    QVERIFY2(c.err.contains(unknownColumn + QStringLiteral(":1: passphrase: unknown column")), qPrintable(c.err));
+}
+
+void TestCliUsage::programRefusesBadEntries_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no ssid") << QStringList{"--passphrase-env", "VELTRA_TEST_PASS"} << "ssid: the network name is empty";
+    QTest::newRow("long pass") << QStringList{"--ssid", "x", "--passphrase-env", "VELTRA_TEST_LONG"} << "64 characters";
+    QTest::newRow("unset env") << QStringList{"--ssid", "x", "--passphrase-env", "VELTRA_NOT_SET"} << "is not set";
+    QTest::newRow("bad address") << QStringList{"--ssid", "x", "--passphrase-env", "VELTRA_TEST_PASS", "--mode",
+                                                "routed", "--dvr-gateway", "192.168.010.1"}
+                                 << "dvr_gateway: '192.168.010.1'";
+    QTest::newRow("line break in ssid") << QStringList{"--ssid", "Home\nNet", "--passphrase-env", "VELTRA_TEST_PASS"}
+                                        << "control character";
+}
+
+void TestCliUsage::programRefusesBadEntries()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRA_TEST_PASS"), QStringLiteral("correct horse"));
+    env.insert(QStringLiteral("VELTRA_TEST_LONG"), QString(64, QLatin1Char('p')));
+    env.remove(QStringLiteral("VELTRA_NOT_SET"));
+    const CliResult r = runVeltra(QStringList{QStringLiteral("program"), QStringLiteral("0011AABBCCDD")} + args, env);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Nothing was sent")));
+}
+
+QTEST_GUILESS_MAIN(TestCliUsage)
+#include "tst_cli_usage.moc"
