@@ -24,7 +24,8 @@ TForm1::TForm1(std::unique_ptr<UnitTransport> transport, QWidget *parent)
     // the start here, before FormCreate.
     DemoMode = transport != nullptr && dynamic_cast<UdpUnitTransport *>(transport.get()) == nullptr;
     m_transport = transport ? std::move(transport) : std::make_unique<UdpUnitTransport>(this);
-    m_transport->setDatagramHandler([this](const QByteArray &datagram) { IdUDPServer1UDPRead(datagram); });
+    m_transport->setDatagramHandler(
+        [this](const QByteArray &datagram, const DatagramOrigin &origin) { IdUDPServer1UDPRead(datagram, origin); });
 
     createControls();
     TGUICheck = new HandlerTimer(QStringLiteral("TGUICheck"), 250, [this] { TGUICheckTimer(); }, this);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QWidget>
 #include <memory>
+#include "unit_directory.h"
 #include "unit_transport.h"
 
 class QCheckBox;
@@ -124,8 +125,15 @@ public:
     // ---- unit link (link/form_link.cpp)
     void SendCommand(const QByteArray &commandText);
     void WaitTicks(quint32 ticks);
-    void IdUDPServer1UDPRead(const QByteArray &datagram);
+    void IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigin &origin = {});
     UnitTransport *transport() const { return m_transport.get(); }
+    // Where each unit was heard: commands to the selected unit leave through
+    // its interface. A send that fails says so on the status line until
+    // sending works again (ShowSendFailure with an empty text).
+    UnitDirectory Units;
+    QString SendFailureText;
+    QString StatusBeforeSendFailure;
+    void ShowSendFailure(const QString &text);
 
     // ---- timer handlers
     void TGUICheckTimer();

@@ -37,5 +37,5 @@ void HandlerTimer::setEnabled(bool on)
 void HandlerTimer::tick()
 {
     if (m_enabled)
-        runGuarded(m_handler);
+        runGuarded(m_handler, nullptr, ErrorSource::Timer);
 }

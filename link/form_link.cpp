@@ -4,8 +4,12 @@
 #include "unit_message.h"
 #include "unit_transport.h"
 #include "veltra_error.h"
+#include "error_box.h"
+#include "reply_parsing.h"
+#include "send_error.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 void TForm1::SendCommand(const QByteArray &commandText)
@@ -15,8 +19,33 @@ void TForm1::SendCommand(const QByteArray &commandText)
         throw VeltraError(QStringLiteral("Command too long to send: %1 bytes, at most %2 fit in one datagram.")
                               .arg(datagram.size())
                               .arg(UnitMessage::SendBufferSize));
-    m_transport->broadcast(datagram);
+    try {
+        m_transport->broadcast(datagram, Units.interfaceFor(SelectedUnitId));
+    } catch (const SendError &e) {
+        ShowSendFailure(e.shortText());
+        throw;
+    }
+    ShowSendFailure({});
     WaitTicks(5);
+}
+
+void TForm1::ShowSendFailure(const QString &text)
+{
+    if (text.isEmpty()) {
+        if (SendFailureText.isEmpty())
+            return;
+        // Sending works again: the status line shows what it showed before,
+        // unless a reply has set it meanwhile; a later failure gets its box.
+        if (LStatus->text() == SendFailureText)
+            LStatus->setText(StatusBeforeSendFailure);
+        SendFailureText.clear();
+        forgetLastErrorShown();
+        return;
+    }
+    if (SendFailureText.isEmpty() || LStatus->text() != SendFailureText)
+        StatusBeforeSendFailure = LStatus->text();
+    SendFailureText = text;
+    LStatus->setText(text);
 }
 
 void TForm1::WaitTicks(quint32 ticks)
@@ -30,7 +59,7 @@ void TForm1::WaitTicks(quint32 ticks)
     }
 }
 
-void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram)
+void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigin &origin)
 {
     using namespace UnitMessage;
     if (datagram.size() > MaxHandledDatagram)
@@ -47,7 +76,10 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram)
         filtered->appendPlainText(rawLogLine(datagram));
     switch (kind) {
     case None: break;
-    case Heartbeat: HandleHeartbeat(datagram); break;
+    case Heartbeat:
+        Units.heard(ReplyParsing::unitIdFromHeartbeat(datagram), origin);
+        HandleHeartbeat(datagram);
+        break;
     case Status: HandleStatus(datagram); break;
     case SiteSurvey: HandleSiteSurvey(datagram); break;
     case Version: HandleVersion(datagram); break;

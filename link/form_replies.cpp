@@ -189,6 +189,7 @@ void TForm1::HandleVersion(const QByteArray &raw)
     if (!number)
         return; // unreadable: the label stays empty and the version is asked again
     FirmwareVersionNumber = *number;
+    Units.setFirmware(unitIdFromHeartbeat(raw), FirmwareVersionText, FirmwareVersionNumber);
     LFirmwareVersion->setText(QStringLiteral("FW: ") + latin1(FirmwareVersionText));
     if (FirmwareVersionNumber >= SettingsReadableFrom)
         BLoadSettings->setEnabled(true);

@@ -1,10 +1,13 @@
 #include "udp_unit_transport.h"
 #include "veltra_error.h"
 #include "winsock_errors.h"
+#include "local_interfaces.h"
+#include "send_error.h"
 
 #include <QMetaObject>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -40,6 +43,9 @@ UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *br
         m_receiver = -1;
         throw VeltraError(QStringLiteral("Could not bind socket. Address and port are already in use."));
     }
+    // Each datagram comes with the interface it arrived on.
+    const int on = 1;
+    ::setsockopt(m_receiver, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     try {
         m_sender = openBroadcastSocket();
     } catch (...) {
@@ -71,23 +77,74 @@ UdpUnitTransport::~UdpUnitTransport()
         ::close(m_sender);
 }
 
-void UdpUnitTransport::broadcast(const QByteArray &datagram)
+void UdpUnitTransport::broadcast(const QByteArray &datagram, int interfaceIndex)
+{
+    // One way out per interface; with none to choose from the system picks
+    // the way (and says why there is none).
+    QList<QPair<int, QByteArray>> ways;
+    if (interfaceIndex > 0) {
+        QByteArray name = LocalInterfaces::nameOf(interfaceIndex);
+        if (name.isEmpty())
+            name = "interface " + QByteArray::number(interfaceIndex);
+        ways.append({interfaceIndex, name});
+    } else {
+        for (const LocalInterface &i : LocalInterfaces::broadcastInterfaces())
+            ways.append({i.index, i.name});
+        if (ways.isEmpty())
+            ways.append({0, QByteArray()});
+    }
+    QList<InterfaceSendFailure> failures;
+    bool tooBig = false;
+    bool cut = false;
+    for (const auto &[index, name] : ways) {
+        const ssize_t sent = sendOut(datagram, index);
+        if (sent < 0) {
+            const int err = errno;
+            if (err == EMSGSIZE) {
+                tooBig = true;
+                continue;
+            }
+            const int code = winsockErrorFromErrno(err);
+            failures.append({name, code, winsockErrorDescription(code)});
+        } else if (sent != datagram.size()) {
+            cut = true;
+        }
+    }
+    if (tooBig)
+        throw VeltraError(QStringLiteral("Package Size Too Big."));
+    if (cut)
+        throw VeltraError(QStringLiteral("Not all bytes sent."));
+    if (!failures.isEmpty())
+        throw SendError(failures);
+}
+
+ssize_t UdpUnitTransport::sendOut(const QByteArray &datagram, int interfaceIndex)
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(m_port);
     to.sin_addr.s_addr = m_broadcastAddress;
-    const ssize_t sent = ::sendto(m_sender, datagram.constData(), size_t(datagram.size()), 0,
-                                  reinterpret_cast<sockaddr *>(&to), sizeof to);
-    if (sent < 0) {
-        const int err = errno;
-        if (err == EMSGSIZE)
-            throw VeltraError(QStringLiteral("Package Size Too Big."));
-        const int code = winsockErrorFromErrno(err);
-        throw VeltraError(QStringLiteral("Socket Error # %1\r\n%2").arg(code).arg(winsockErrorDescription(code)));
+    iovec part{const_cast<char *>(datagram.constData()), size_t(datagram.size())};
+    msghdr message{};
+    message.msg_name = &to;
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    // The outgoing interface rides along with the datagram: the limited
+    // broadcast then leaves there, with or without a route.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (interfaceIndex > 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr *c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = interfaceIndex;
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
     }
-    if (sent != datagram.size())
-        throw VeltraError(QStringLiteral("Not all bytes sent."));
+    return ::sendmsg(m_sender, &message, MSG_NOSIGNAL);
 }
 
 void UdpUnitTransport::receiveLoop()
@@ -99,24 +156,42 @@ void UdpUnitTransport::receiveLoop()
         if (ready <= 0 || m_stopping || !(pfd[0].revents & POLLIN))
             continue;
         sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
+        iovec part{buffer.data(), size_t(buffer.size())};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
         // MSG_TRUNC reports the real size, so a datagram above the buffer is dropped, not cut.
-        const ssize_t got = ::recvfrom(m_receiver, buffer.data(), size_t(buffer.size()), MSG_TRUNC,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+        const ssize_t got = ::recvmsg(m_receiver, &message, MSG_TRUNC);
         if (got < 0 || got > ReadBufferSize)
             continue; // receive errors and oversized datagrams are dropped without a message
-        handOver(QByteArray(buffer.constData(), int(got)));
+        DatagramOrigin origin;
+        origin.sourceAddress = ntohl(from.sin_addr.s_addr);
+        origin.sourcePort = ntohs(from.sin_port);
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                origin.interfaceIndex = info.ipi_ifindex;
+            }
+        }
+        origin.interfaceName = LocalInterfaces::nameOf(origin.interfaceIndex);
+        handOver(QByteArray(buffer.constData(), int(got)), origin);
     }
 }
 
-void UdpUnitTransport::handOver(const QByteArray &datagram)
+void UdpUnitTransport::handOver(const QByteArray &datagram, const DatagramOrigin &origin)
 {
     std::unique_lock lock(m_mutex);
     m_done = false;
     // The context object drops the call if the transport is gone first.
-    QMetaObject::invokeMethod(this, [this, datagram] {
+    QMetaObject::invokeMethod(this, [this, datagram, origin] {
         try {
-            deliver(datagram);
+            deliver(datagram, origin);
         } catch (...) {
             // errors on the receiving side are dropped without a message
         }

@@ -1,13 +1,14 @@
 #pragma once
 // The real link: a receiver bound to 0.0.0.0:50000 served by one thread that
 // hands each datagram synchronously to the GUI thread, and a sender that
-// broadcasts to 255.255.255.255:50000.
+// broadcasts to 255.255.255.255:50000 out of one interface or of each.
 #include "unit_transport.h"
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <sys/types.h>
 
 class UdpUnitTransport : public QObject, public UnitTransport {
     Q_OBJECT
@@ -18,13 +19,14 @@ public:
                               const char *broadcastAddress = "255.255.255.255");
     ~UdpUnitTransport() override;
 
-    void broadcast(const QByteArray &datagram) override;
+    void broadcast(const QByteArray &datagram, int interfaceIndex = 0) override;
 
     static constexpr int ReadBufferSize = 8192;
 
 private:
     void receiveLoop();
-    void handOver(const QByteArray &datagram);
+    void handOver(const QByteArray &datagram, const DatagramOrigin &origin);
+    ssize_t sendOut(const QByteArray &datagram, int interfaceIndex);
 
     int m_receiver = -1;
     int m_sender = -1;

@@ -1,6 +1,11 @@
 #include "error_box.h"
 #include <QMessageBox>
 
+namespace {
+bool g_open = false;
+QString g_lastShown;
+}
+
 QString standardErrorBoxText(const QString &text)
 {
     if (!text.isEmpty() && text.back() > QChar('.'))
@@ -8,9 +13,26 @@ QString standardErrorBoxText(const QString &text)
     return text;
 }
 
-void showStandardErrorBox(const QString &text, QWidget *parent)
+bool showStandardErrorBox(const QString &text, QWidget *parent)
 {
+    if (g_open)
+        return false;
+    g_open = true;
+    g_lastShown = text;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltra Programmer"),
                     standardErrorBoxText(text), QMessageBox::Ok, parent);
     box.exec();
+    g_open = false;
+    return true;
 }
+
+bool reportHandlerError(const QString &text, QWidget *parent, ErrorSource source)
+{
+    if (source == ErrorSource::Timer && text == g_lastShown)
+        return false;
+    return showStandardErrorBox(text, parent);
+}
+
+bool standardErrorBoxOpen() { return g_open; }
+
+void forgetLastErrorShown() { g_lastShown.clear(); }

@@ -8,20 +8,36 @@ class QWidget;
 
 // Title "Veltra Programmer", error icon, OK. A "." is added when the text's
 // last character sorts after "." (a letter or a digit, for example).
-void showStandardErrorBox(const QString &text, QWidget *parent = nullptr);
+// At most one standard error box is open at any time: while one is open,
+// another error opens none (it returns false at once).
+bool showStandardErrorBox(const QString &text, QWidget *parent = nullptr);
 QString standardErrorBoxText(const QString &text);
+
+// Who raised an error: the user's own action, or a timer running on its own.
+// A timer's error opens no box when it repeats the last error shown, so a
+// failing poll can't pile boxes up; the handler says so elsewhere.
+enum class ErrorSource { User, Timer };
+
+// Shows the error unless a box is open, or it comes from a timer and repeats
+// the last error shown. True when a box was shown.
+bool reportHandlerError(const QString &text, QWidget *parent, ErrorSource source);
+// Whether a standard error box is open now.
+bool standardErrorBoxOpen();
+// The next error is shown even when it repeats the last one (the condition
+// that caused it has ended).
+void forgetLastErrorShown();
 
 // Runs f; an error that escapes is shown in the standard error box and the
 // program goes on. Nothing unwinds through Qt's event loop.
 template <class F>
-void runGuarded(F &&f, QWidget *parent = nullptr)
+void runGuarded(F &&f, QWidget *parent = nullptr, ErrorSource source = ErrorSource::User)
 {
     try {
         f();
     } catch (const VeltraAbort &) {
     } catch (const VeltraError &e) {
-        showStandardErrorBox(e.text(), parent);
+        reportHandlerError(e.text(), parent, source);
     } catch (const std::exception &e) {
-        showStandardErrorBox(QString::fromUtf8(e.what()), parent);
+        reportHandlerError(QString::fromUtf8(e.what()), parent, source);
     }
 }

@@ -11,6 +11,14 @@ void toStderr(const QByteArray &line)
     std::fprintf(stderr, "veltra-sim: %s\n", line.constData());
 }
 
+// The in-process link has no interface; it is named so the window can say where units are.
+DatagramOrigin demoOrigin()
+{
+    DatagramOrigin origin;
+    origin.interfaceName = "demo";
+    return origin;
+}
+
 } // namespace
 
 DemoTransport::DemoTransport(int unitCount, QObject *parent)
@@ -24,7 +32,7 @@ DemoTransport::DemoTransport(const QList<SimUnit> &units, QObject *parent)
           [this](const QByteArray &datagram) {
               // Like a datagram from the network: handled when the event loop
               // next runs, and dropped if the transport is gone by then.
-              QMetaObject::invokeMethod(this, [this, datagram] { deliver(datagram); }, Qt::QueuedConnection);
+              QMetaObject::invokeMethod(this, [this, datagram] { deliver(datagram, demoOrigin()); }, Qt::QueuedConnection);
           },
           nullptr)
 {
@@ -35,7 +43,7 @@ DemoTransport::DemoTransport(const QList<SimUnit> &units, QObject *parent)
     m_host.start();
 }
 
-void DemoTransport::broadcast(const QByteArray &datagram)
+void DemoTransport::broadcast(const QByteArray &datagram, int)
 {
     m_host.receive(datagram);
 }

@@ -16,7 +16,8 @@ public:
     // The given units, heartbeats running.
     explicit DemoTransport(const QList<SimUnit> &units, QObject *parent = nullptr);
 
-    void broadcast(const QByteArray &datagram) override;
+    // Every simulated unit hears it, whatever the interface.
+    void broadcast(const QByteArray &datagram, int interfaceIndex = 0) override;
 
     // The simulated units and their timing; commands and notes are logged to
     // stderr unless the sinks are replaced.

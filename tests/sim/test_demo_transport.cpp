@@ -20,7 +20,7 @@ struct Program {
     {
         t.host().setCommandLog({});
         t.host().setNoteLog({});
-        t.setDatagramHandler([this](const QByteArray &d) {
+        t.setDatagramHandler([this](const QByteArray &d, const DatagramOrigin &) {
             ++depth;
             maxDepth = qMax(maxDepth, depth);
             received << d;
@@ -133,7 +133,7 @@ void TestDemoTransport::pendingRepliesDroppedWithTheTransport()
     {
         DemoTransport transport(twoUnits());
         transport.host().setCommandLog({});
-        transport.setDatagramHandler([&received](const QByteArray &d) { received << d; });
+        transport.setDatagramHandler([&received](const QByteArray &d, const DatagramOrigin &) { received << d; });
         transport.broadcast(UnitMessage::buildCommand(Id, ",#GETINFO"));
     }
     QCoreApplication::processEvents();
