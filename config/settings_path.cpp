@@ -30,3 +30,8 @@ QString PrepareSettingsPath()
     QDir().mkpath(QFileInfo(path).path());
     return path;
 }
+
+QString RecordFilePath()
+{
+    return QFileInfo(SettingsFilePath()).path() + QStringLiteral("/veltra-record.csv");
+}

@@ -9,3 +9,6 @@ QString SettingsFilePath();
 // As SettingsFilePath, after creating its missing folders (failures ignored:
 // they show up when the file is written).
 QString PrepareSettingsPath();
+
+// The programming record, beside the settings file.
+QString RecordFilePath();

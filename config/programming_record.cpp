@@ -1,0 +1,122 @@
+#include "programming_record.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The detail is for people and stays on its line: control characters
+// (a socket error's CR LF) become spaces.
+QByteArray oneLine(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    for (char &c : bytes)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = ' ';
+    return bytes.simplified();
+}
+
+QByteArray isoTime(const QDateTime &time)
+{
+    // Always with its zone: the offset, or "Z" for UTC.
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
+}
+
+// Writes all of data with appends; false with errno set on failure.
+bool appendAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+QString failure(const QString &path, int error)
+{
+    return QStringLiteral("Unable to write to %1: %2. This run is not in the programming record; "
+                          "nothing else was changed.")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+} // namespace
+
+QByteArray ProgrammingRecordHeader()
+{
+    return "time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail\n";
+}
+
+ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands)
+{
+    const SentSettings sent = ReadSentCommands(commands);
+    ProgrammingRecordRow row;
+    row.ssid = sent.ssid;
+    row.security = sent.securityText();
+    row.mode = sent.modeText();
+    row.wlanIp = sent.wlanIp();
+    row.dvrIp = sent.dvrIp();
+    return row;
+}
+
+QByteArray CsvField(const QByteArray &value)
+{
+    const bool quote = value.contains(',') || value.contains('"') || value.contains('\r') || value.contains('\n')
+        || value.startsWith(' ') || value.endsWith(' ');
+    if (!quote)
+        return value;
+    QByteArray out = value;
+    out.replace('"', "\"\"");
+    return '"' + out + '"';
+}
+
+QByteArray FormatRecordLine(const ProgrammingRecordRow &row)
+{
+    const QByteArray fields[] = {
+        isoTime(row.time), row.unit, row.interface, row.firmware.trimmed(), row.ssid, row.security, row.mode,
+        row.wlanIp, row.dvrIp, RunResultWord(row.result), oneLine(row.detail),
+    };
+    QByteArray line;
+    for (const QByteArray &f : fields)
+        line += CsvField(f) + ',';
+    line.back() = '\n';
+    return line;
+}
+
+std::optional<QString> AppendProgrammingRecord(const QString &path, const ProgrammingRecordRow &row)
+{
+    QDir().mkpath(QFileInfo(path).path()); // a failure shows at the open
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failure(path, errno);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    // The record names units and networks: the owner's alone, also when the
+    // file was made by something else.
+    if (ok && (st.st_mode & 07777) != 0600)
+        ok = ::fchmod(fd, 0600) == 0;
+    if (ok && st.st_size == 0)
+        ok = appendAll(fd, ProgrammingRecordHeader());
+    if (ok)
+        ok = appendAll(fd, FormatRecordLine(row));
+    const int error = errno;
+    if (::close(fd) != 0 && ok)
+        return failure(path, errno);
+    if (!ok)
+        return failure(path, error);
+    return std::nullopt;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The programming record: one CSV line per run in veltra-record.csv beside
+// the settings file, so a technician can show later which unit got which
+// network and whether it took. Never a pass phrase or key, in any form.
+#include "run_confirmation.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct ProgrammingRecordRow {
+    QDateTime time;         // written as ISO 8601 with its offset from UTC
+    QByteArray unit;        // unit id
+    QByteArray interface;   // where the unit was heard; empty when unknown
+    QByteArray firmware;    // version text; empty when unknown
+    QByteArray ssid;
+    QByteArray security;    // "WPA / WPA2", "WEP (Shared)", "WEP (Open)"
+    QByteArray mode;        // "Bridged", "Routed", "Routed (DHCP)"
+    QByteArray wlanIp;
+    QByteArray dvrIp;
+    RunResult result = RunResult::NotConfirmed;
+    QString detail;
+};
+
+// The first line of the file.
+QByteArray ProgrammingRecordHeader();
+
+// The fields that identify a run, taken from the commands it sent (or was
+// sending): SSID, security, mode and addresses. Time, unit, interface,
+// firmware, result and detail are the caller's.
+ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands);
+
+// One CSV field: quoted (quotes doubled) when it holds a comma, a quote, a
+// carriage return or a line feed, or begins or ends with a space.
+QByteArray CsvField(const QByteArray &value);
+
+// The row as one CSV line, ending in a line feed.
+QByteArray FormatRecordLine(const ProgrammingRecordRow &row);
+
+// Appends the row to the record file at path (the header first when the file
+// is new or empty), creating missing folders; owner-only permissions; the
+// line is written with one append, nothing else in the file is touched.
+// Returns the message to show when it could not be written.
+std::optional<QString> AppendProgrammingRecord(const QString &path, const ProgrammingRecordRow &row);
