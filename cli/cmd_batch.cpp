@@ -7,6 +7,7 @@
 #include "program_run.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
+#include "unit_message.h"
 #include "unit_session.h"
 #include "veltra_error.h"
 
@@ -43,19 +44,20 @@ public:
                 return false;
             }
         }
-        write(RecordCsvHeader() + QStringLiteral(",record"));
+        write(ProgrammingRecordHeader().trimmed() + ",record");
         return true;
     }
+    // The record's columns, then the record line itself in one field.
     void add(const ProgrammingRecordRow &row)
     {
-        const QString line = RecordCsvLine(row);
-        write(line + QLatin1Char(',') + CsvQuoted(line));
+        const QByteArray line = FormatRecordLine(row).trimmed();
+        write(line + ',' + CsvField(line));
     }
 
 private:
-    void write(const QString &line)
+    void write(const QByteArray &line)
     {
-        m_file.write(line.toUtf8() + '\n');
+        m_file.write(line + '\n');
         m_file.flush();
     }
     QFile m_file;
@@ -123,10 +125,10 @@ int runBatch(const QStringList &args)
             lastProgress = line;
         }
     };
-    auto finish = [&](const ProgrammingRecordRow &row, const QString &result) {
+    auto finish = [&](const ProgrammingRecordRow &row) {
         out.add(row);
         ++done;
-        const int code = ExitCodeFor(result);
+        const int code = ExitCodeFor(row.result);
         if (code != Cli::Success)
             ++failed;
         if (code == Cli::Failed || (code == Cli::NotHeard && worst == Cli::Success))
@@ -169,26 +171,23 @@ int runBatch(const QStringList &args)
             }
             finished.insert(unitId);
             progress(QStringLiteral("programming %1...").arg(UnitIdDisplay(unitId)));
-            const RunOutcome outcome = ProgramUnit(session, unitId, row->entries, [&](const QString &line) {
+            const ProgrammingRecordRow record = ProgramUnit(session, unitId, row->entries, [&](const QString &line) {
                 Cli::err() << "  " << line << "\n";
                 Cli::err().flush();
             });
-            const ProgrammingRecordRow record = RecordRowFor(unitId, row->entries, outcome);
             if (const QString recordError = AppendToRecord(record); !recordError.isEmpty())
                 Cli::err() << "veltra batch: " << recordError << "\n";
-            finish(record, outcome.result);
-            Cli::err() << UnitIdDisplay(unitId) << ": " << outcome.result
-                       << (outcome.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(outcome.detail)) << "\n";
+            finish(record);
+            Cli::err() << UnitIdDisplay(unitId) << ": " << RunResultWord(record.result)
+                       << (record.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(record.detail)) << "\n";
         }
         // Units of the plan that never showed.
         for (const PlanRow &r : plan.units) {
             if (finished.contains(r.unitId))
                 continue;
-            RunOutcome unseen;
-            unseen.result = QStringLiteral("not-seen");
-            unseen.detail = g_interrupted ? QStringLiteral("stopped before the unit was heard")
-                                          : QStringLiteral("not heard before the time-out");
-            out.add(RecordRowFor(r.unitId, r.entries, unseen));
+            out.add(UnseenUnitRow(r.unitId, r.entries,
+                                  g_interrupted ? QStringLiteral("stopped before the unit was heard")
+                                                : QStringLiteral("not heard before the time-out")));
             ++failed;
             if (worst == Cli::Success)
                 worst = Cli::NotHeard;

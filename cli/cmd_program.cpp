@@ -93,11 +93,10 @@ int runProgram(const QStringList &args)
     return UnitQuery::withSession(options, [&](UnitSession &session) {
         if (!UnitQuery::findUnit(session, options))
             return UnitQuery::notHeard(options, QStringLiteral("with a heartbeat"));
-        const RunOutcome outcome = ProgramUnit(session, options.unitId, entries, [](const QString &line) {
+        const ProgrammingRecordRow row = ProgramUnit(session, options.unitId, entries, [](const QString &line) {
             Cli::err() << line << "\n";
             Cli::err().flush();
         });
-        const ProgrammingRecordRow row = RecordRowFor(options.unitId, entries, outcome);
         const QString recordError = AppendToRecord(row);
         if (options.json) {
             QJsonObject o = RecordRowJson(row);
@@ -109,7 +108,7 @@ int runProgram(const QStringList &args)
         }
         if (!recordError.isEmpty())
             Cli::err() << "veltra program: " << recordError << "\n";
-        return ExitCodeFor(outcome.result);
+        return ExitCodeFor(row.result);
     });
 }
 

@@ -117,6 +117,16 @@ FieldValues reportedValues(const QByteArray &reply)
 
 } // namespace
 
+QList<std::pair<QString, QByteArray>> ReportedSettings(const QByteArray &settingsReply)
+{
+    const FieldValues values = reportedValues(settingsReply);
+    QList<std::pair<QString, QByteArray>> fields;
+    for (const char *name : FieldOrder)
+        if (const auto it = values.constFind(QString::fromLatin1(name)); it != values.cend())
+            fields.append({it.key(), *it});
+    return fields;
+}
+
 QByteArray SentSettings::securityText() const
 {
     switch (wep() ? (authType == "OPEN" ? 2 : 1) : 0) {
@@ -210,6 +220,7 @@ QByteArray RunResultWord(RunResult result)
     case RunResult::NotConfirmed: return "not-confirmed";
     case RunResult::Different: return "different";
     case RunResult::SendFailed: return "send-failed";
+    case RunResult::NotSeen: return "not-seen";
     }
     return {};
 }

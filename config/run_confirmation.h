@@ -46,8 +46,16 @@ SentSettings ReadSentCommands(const QList<QByteArray> &commands);
 QStringList SettingsDifferences(const QList<QByteArray> &sentCommands, const QByteArray &settingsReply);
 QStringList SettingsDifferences(const ProgramEntries &entries, const QByteArray &settingsReply);
 
+// A settings reply as the unit holds it, field by field in the order above,
+// named as the commands write them (so the DVR IP is the routing rule's
+// address); only the fields the reply holds. The pass phrase is in clear and
+// keys are hexadecimal digits: callers showing them to people hide them.
+QList<std::pair<QString, QByteArray>> ReportedSettings(const QByteArray &settingsReply);
+
 // The result words of a run, as the programming record writes them.
-enum class RunResult { Confirmed, Returned, NotConfirmed, Different, SendFailed };
+// NotSeen: a unit a batch plan named that never showed, so no run was made;
+// it appears in batch reports, never in the programming record.
+enum class RunResult { Confirmed, Returned, NotConfirmed, Different, SendFailed, NotSeen };
 QByteArray RunResultWord(RunResult result);
 
 struct RunOutcome {

@@ -1,0 +1,77 @@
+// veltra read UNIT: the settings a unit holds (firmware 2.5.0 and later).
+#include "cli_command.h"
+#include "cli_output.h"
+#include "program_fields.h"
+#include "program_validation.h"
+#include "run_confirmation.h"
+#include "unit_query.h"
+
+namespace {
+
+bool isSecret(const QString &field)
+{
+    return field == QLatin1String("pass phrase")
+        || (field.startsWith(QLatin1String("WEP key ")) && field != QLatin1String("WEP key selection"));
+}
+
+// The JSON name of a field: the plan's column names where there is one.
+QString jsonName(const QString &field)
+{
+    if (field == QLatin1String("pass phrase"))
+        return QStringLiteral("passphrase");
+    if (field == QLatin1String("WEP key selection"))
+        return QStringLiteral("key_index");
+    if (field == QLatin1String("network mode"))
+        return QStringLiteral("mode");
+    QString name = field.toLower();
+    return name.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+// Indexes as the reply gives them, in the words the command line takes.
+QString shown(const QString &field, const QByteArray &value, bool showSecrets)
+{
+    if (isSecret(field) && !showSecrets)
+        return value.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(set, %1 characters)").arg(value.size());
+    if (field == QLatin1String("security"))
+        return ProgramFields::securityWord(value.toInt());
+    if (field == QLatin1String("network mode"))
+        return ProgramFields::modeWord(value.toInt());
+    return QString::fromLatin1(value);
+}
+
+int runRead(const QStringList &args)
+{
+    UnitQuery::Options options(QStringLiteral("read"));
+    QCommandLineParser parser;
+    const QCommandLineOption secrets(QStringLiteral("show-secrets"),
+                                     QStringLiteral("Also print the pass phrase and WEP keys (hidden by default)."));
+    parser.addOption(secrets);
+    if (auto done = UnitQuery::parse(parser, options,
+                                     QStringLiteral("Asks a unit for the settings it holds (firmware 2.5.0 and later)."),
+                                     args))
+        return *done;
+    return UnitQuery::withSession(options, [&](UnitSession &session) {
+        UnitQuery::findUnit(session, options);
+        const auto reply = UnitQuery::ask(session, options, ",#GETSETTINGS", UnitMessage::Settings);
+        if (!reply)
+            return UnitQuery::notHeard(options, QStringLiteral("a settings request (firmware before 2.5.0 never does)"));
+        const auto fields = ReportedSettings(*reply);
+        if (options.json) {
+            QJsonObject settings;
+            for (const auto &[field, value] : fields)
+                settings.insert(jsonName(field), shown(field, value, parser.isSet(secrets)));
+            Cli::printJson({{QStringLiteral("unit"), QString::fromLatin1(options.unitId)},
+                            {QStringLiteral("settings"), settings}});
+        } else {
+            QList<std::pair<QString, QString>> rows{{QStringLiteral("Unit"), UnitIdDisplay(options.unitId)}};
+            for (const auto &[field, value] : fields)
+                rows.append({field, shown(field, value, parser.isSet(secrets))});
+            Cli::printFields(rows);
+        }
+        return int(Cli::Success);
+    });
+}
+
+const Cli::Registration reg({QStringLiteral("read"), QStringLiteral("the settings a unit holds"), runRead});
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// One programming run from the command line, as the window runs it: the
+// same commands with the same pauses, then the same confirmation, and a
+// line in the programming record.
+#include "program_commands.h"
+#include "programming_record.h"
+#include "unit_session.h"
+
+#include <QJsonObject>
+#include <functional>
+
+// Asks the unit's firmware version (as the window does before it polls a
+// selected unit), sends the run's commands, then confirms: while the
+// window's progress bar would run (38 ticks of 800 ms from the first
+// command) and up to 30 s more. progress gets a line per step, never a
+// secret. Returns the run's record row.
+ProgrammingRecordRow ProgramUnit(UnitSession &session, const QByteArray &unitId, const ProgramEntries &entries,
+                                 const std::function<void(const QString &)> &progress);
+
+// The row of a unit a plan named that never showed.
+ProgrammingRecordRow UnseenUnitRow(const QByteArray &unitId, const ProgramEntries &entries, const QString &detail);
+
+// Appends to veltra-record.csv beside the settings file; the message when
+// it can't, else empty.
+QString AppendToRecord(const ProgrammingRecordRow &row);
+
+// 0 confirmed or returned; 1 different or send failed; 3 not confirmed or not seen.
+int ExitCodeFor(RunResult result);
+
+// The row for people and for programs.
+QList<std::pair<QString, QString>> RecordRowFields(const ProgrammingRecordRow &row);
+QJsonObject RecordRowJson(const ProgrammingRecordRow &row);
