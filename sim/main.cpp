@@ -64,7 +64,9 @@ const char *const Description =
     "the set-commands; SETAPPLYCHANGES puts the settings in force and restarts\n"
     "the unit (silent for --restart-ms). A unit is AUTHENTICATED when its SSID\n"
     "and pass phrase (or selected WEP key) match one of its networks,\n"
-    "ASSOCIATED when only the SSID does, NOT ASSOCIATED otherwise.";
+    "ASSOCIATED when only the SSID does, NOT ASSOCIATED otherwise. Firmware\n"
+    "below 2.5.0 does not answer GETSETTINGS. --silent-after and --ignore\n"
+    "make units that fail: one that dies mid-run, one that keeps old values.";
 
 } // namespace
 
@@ -112,7 +114,18 @@ int main(int argc, char *argv[])
         QStringLiteral("How long a unit stays silent after SETAPPLYCHANGES, in milliseconds (default %1).")
             .arg(SimHost::DefaultRestartMs),
         QStringLiteral("MS"));
-    parser.addOptions({unitsOption, idsOption, firmwareOption, networksOption, heartbeatOption, restartOption});
+    const QCommandLineOption silentOption(
+        QStringLiteral("silent-after"),
+        QStringLiteral("Every unit loses power after it has heard N commands addressed to it (0: at once): it "
+                       "carries out the Nth, then never answers or sends heartbeats again."),
+        QStringLiteral("N"));
+    const QCommandLineOption ignoreOption(
+        QStringLiteral("ignore"),
+        QStringLiteral("Set-commands every unit takes without keeping them, comma-separated keywords such as "
+                       "SETSSID,SETPSK: the unit comes back with what it held before."),
+        QStringLiteral("LIST"));
+    parser.addOptions({unitsOption, idsOption, firmwareOption, networksOption, heartbeatOption, restartOption,
+                       silentOption, ignoreOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -131,6 +144,7 @@ int main(int argc, char *argv[])
     const int count = wholeOption(unitsOption, 0, 1, 250);
     const int heartbeatMs = wholeOption(heartbeatOption, SimHost::DefaultHeartbeatMs, 0, 3600000);
     const int restartMs = wholeOption(restartOption, SimHost::DefaultRestartMs, 0, 3600000);
+    const int silentAfter = wholeOption(silentOption, -1, 0, 1000000);
 
     QString error;
     const auto ids = SimOptions::parseIds(parser.value(idsOption).toLatin1(), &error);
@@ -146,6 +160,9 @@ int main(int argc, char *argv[])
         usageError(error);
     const auto units = SimOptions::buildUnits(count, *ids, *firmware, *networks, &error);
     if (!units)
+        usageError(error);
+    const auto ignored = SimOptions::parseIgnoredCommands(parser.value(ignoreOption).toLatin1(), &error);
+    if (!ignored)
         usageError(error);
 
     // Signals only write a byte; the event loop reads it and quits.
@@ -184,7 +201,9 @@ int main(int argc, char *argv[])
     host.setRestartDuration(restartMs);
     QByteArray idList;
     for (const SimUnit &u : *units) {
-        host.addUnit(u);
+        SimUnit &added = host.addUnit(u);
+        added.setIgnoredCommands(*ignored);
+        added.setSilentAfter(silentAfter);
         idList += (idList.isEmpty() ? "" : " ") + u.id() + " (" + u.firmware() + ")";
     }
 

@@ -129,6 +129,24 @@ std::optional<QList<QByteArray>> parseFirmware(const QByteArray &list, QString *
     return versions;
 }
 
+std::optional<QList<QByteArray>> parseIgnoredCommands(const QByteArray &list, QString *error)
+{
+    using Result = QList<QByteArray>;
+    Result keywords;
+    if (list.isEmpty())
+        return keywords;
+    for (const QByteArray &item : list.split(',')) {
+        const QByteArray keyword = item.toUpper();
+        bool ok = keyword.startsWith("SET") && keyword.size() <= 32;
+        for (char c : keyword)
+            ok = ok && c >= 'A' && c <= 'Z';
+        if (!ok)
+            return fail<Result>(error, QStringLiteral("command %1: expected a set-command keyword such as SETSSID").arg(quoted(item)));
+        keywords << keyword;
+    }
+    return keywords;
+}
+
 std::optional<QList<SimUnit>> buildUnits(int count, const QList<QByteArray> &ids, const QList<QByteArray> &firmware,
                                          const QList<SimWifiNetwork> &networks, QString *error)
 {

@@ -22,6 +22,10 @@ std::optional<QList<QByteArray>> parseIds(const QByteArray &list, QString *error
 // "2.5.0,2.4.9": printable characters other than ",", space and ":".
 std::optional<QList<QByteArray>> parseFirmware(const QByteArray &list, QString *error);
 
+// "SETSSID,SETPSK": set-command keywords (upper-case letters), for units
+// that take these commands without keeping them.
+std::optional<QList<QByteArray>> parseIgnoredCommands(const QByteArray &list, QString *error);
+
 // count units (0 means as many as ids, at least 1): ids in order, then
 // generated ones; firmware in order, the last repeated; every unit hears the
 // same networks and starts unprogrammed.

@@ -47,11 +47,20 @@ SimUnit::SimUnit(const QByteArray &id, const QByteArray &firmware, const QList<S
 QList<QByteArray> SimUnit::handleCommand(const QByteArray &datagram)
 {
     const std::optional<Command> command = SimProtocol::parseCommand(datagram);
-    if (!command || command->unitId.toUpper() != m_id)
+    if (!command || command->unitId.toUpper() != m_id || m_silent)
         return {};
     m_received.append(datagram);
+    // The command heard last before the power goes is still carried out and answered.
+    if (m_commandsUntilSilent > 0 && --m_commandsUntilSilent == 0) {
+        m_silent = true;
+        note("power lost: silent from now on");
+    }
     if (m_restarting) {
         note("restarting, ignored " + command->keyword);
+        return {};
+    }
+    if (m_ignored.contains(command->keyword)) {
+        note("ignored " + command->keyword + " as told");
         return {};
     }
     for (const CommandRow &row : s_commands)
@@ -60,9 +69,24 @@ QList<QByteArray> SimUnit::handleCommand(const QByteArray &datagram)
     return refuse("unknown command " + command->keyword);
 }
 
+void SimUnit::setSilentAfter(int commands)
+{
+    m_commandsUntilSilent = commands;
+    if (commands == 0) {
+        m_silent = true;
+        note("power lost: silent from now on");
+    }
+}
+
+bool SimUnit::reportsSettings() const
+{
+    const auto number = ReplyParsing::versionNumber(m_firmware);
+    return number && *number >= ReplyParsing::SettingsReadableFrom;
+}
+
 QByteArray SimUnit::heartbeat() const
 {
-    if (m_restarting)
+    if (m_restarting || m_silent)
         return {};
     return SimProtocol::reply(m_id, "VA45HB", m_firmware);
 }
@@ -267,6 +291,8 @@ QList<QByteArray> SimUnit::onGetInfo(const QByteArray &, bool)
 
 QList<QByteArray> SimUnit::onGetSettings(const QByteArray &, bool)
 {
+    if (!reportsSettings())
+        return refuse("GETSETTINGS: firmware " + m_firmware + " has no settings report");
     return one("GETSETTINGS", settingsPayload());
 }
 

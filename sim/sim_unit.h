@@ -63,16 +63,29 @@ public:
 
     // One datagram from the link; returns the reply datagrams, in order.
     // Commands for other unit ids, malformed or refused commands, and all
-    // commands while restarting give none.
+    // commands while restarting or silent give none.
     QList<QByteArray> handleCommand(const QByteArray &datagram);
 
-    // The heartbeat datagram; empty while restarting.
+    // The heartbeat datagram; empty while restarting or silent.
     QByteArray heartbeat() const;
 
     // ",#SETAPPLYCHANGES" puts the programmed settings in force and starts a
     // restart, which lasts until finishRestart() (called by the host's timer).
     bool isRestarting() const { return m_restarting; }
     void finishRestart() { m_restarting = false; }
+
+    // A unit that loses power: after it has heard `commands` more commands
+    // (0: at once) it neither answers nor sends heartbeats, for good.
+    // Negative: never (the default).
+    void setSilentAfter(int commands);
+    bool isSilent() const { return m_silent; }
+
+    // Set-commands (keywords such as "SETSSID") the unit takes without
+    // keeping their values, so it comes back with what it held before.
+    void setIgnoredCommands(const QList<QByteArray> &keywords) { m_ignored = keywords; }
+
+    // Firmware from 2.5.0 on answers settings requests; older firmware doesn't.
+    bool reportsSettings() const;
 
     // Every datagram that carried this unit's id, in arrival order.
     const QList<QByteArray> &receivedCommands() const { return m_received; }
@@ -124,6 +137,9 @@ private:
     SimSettings m_settings;
     SimSettings m_active;
     bool m_restarting = false;
+    bool m_silent = false;
+    int m_commandsUntilSilent = -1;
+    QList<QByteArray> m_ignored;
     QList<QByteArray> m_received;
     std::function<void(const QByteArray &)> m_noteSink;
 };

@@ -32,6 +32,8 @@ private slots:
     void ids();
     void firmware_data();
     void firmware();
+    void ignoredCommands_data();
+    void ignoredCommands();
     void units_data();
     void units();
     void demoUnits();
@@ -171,6 +173,32 @@ void TestSimOptions::demoUnits()
         for (const SimWifiNetwork &n : u.networks())
             QVERIFY(SimProtocol::isUnitId(n.bssid) && n.bssid != "000000000000");
     }
+}
+
+void TestSimOptions::ignoredCommands_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<Texts>("expected");
+    QTest::newRow("none") << QByteArray() << true << Texts{};
+    QTest::newRow("two, any letter case") << QByteArray("SETSSID,setpsk") << true << Texts{"SETSSID", "SETPSK"};
+    QTest::newRow("not a set-command") << QByteArray("STATUS") << false << Texts{};
+    QTest::newRow("with the comma form") << QByteArray(",#SETSSID") << false << Texts{};
+    QTest::newRow("empty item") << QByteArray("SETSSID,") << false << Texts{};
+}
+
+void TestSimOptions::ignoredCommands()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, ok);
+    QFETCH(Texts, expected);
+    QString error;
+    const auto keywords = SimOptions::parseIgnoredCommands(list, &error);
+    QCOMPARE(bool(keywords), ok);
+    if (ok)
+        QCOMPARE(*keywords, expected);
+    else
+        QVERIFY(error.contains("set-command"));
 }
 
 QTEST_GUILESS_MAIN(TestSimOptions)

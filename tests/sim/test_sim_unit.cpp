@@ -101,6 +101,11 @@ private slots:
     void longestSettingsStillFitOneDatagram();
     void otherUnitsCommandsIgnored();
     void infoNeverCarriesSecrets();
+    void silentAfterCommands_data();
+    void silentAfterCommands();
+    void ignoredCommandsKeepOldValues();
+    void oldFirmwareHasNoSettingsReport_data();
+    void oldFirmwareHasNoSettingsReport();
 };
 
 void TestSimUnit::repliesOfAFreshUnit_data()
@@ -435,6 +440,67 @@ void TestSimUnit::infoNeverCarriesSecrets()
     const QByteArray settings = unit.handleCommand(command(",#GETSETTINGS")).value(0);
     QVERIFY(!settings.contains("secret-pass"));
     QVERIFY(settings.contains("SETPSK," + SimProtocol::encodeSecret("secret-pass")));
+}
+
+void TestSimUnit::silentAfterCommands_data()
+{
+    QTest::addColumn<int>("silentAfter");
+    QTest::addColumn<int>("answered"); // version requests answered of three
+    QTest::newRow("never") << -1 << 3;
+    QTest::newRow("at once") << 0 << 0;
+    QTest::newRow("after the first, which is still answered") << 1 << 1;
+    QTest::newRow("after the second") << 2 << 2;
+}
+
+void TestSimUnit::silentAfterCommands()
+{
+    QFETCH(int, silentAfter);
+    QFETCH(int, answered);
+    SimUnit unit = makeUnit();
+    unit.setSilentAfter(silentAfter);
+    // Other units' commands don't count.
+    QVERIFY(unit.handleCommand(command(",#VERSION", "0011AABBCCEE")).isEmpty());
+    int replies = 0;
+    for (int i = 0; i < 3; ++i)
+        replies += int(unit.handleCommand(command(",#VERSION")).size());
+    QCOMPARE(replies, answered);
+    QCOMPARE(unit.isSilent(), answered < 3);
+    QCOMPARE(unit.heartbeat().isEmpty(), unit.isSilent());
+}
+
+void TestSimUnit::ignoredCommandsKeepOldValues()
+{
+    SimSettings before;
+    before.ssid = "OldNet";
+    before.passPhrase = "old-pass";
+    SimUnit unit(Id, "2.5.0", testNetworks(), before);
+    unit.setIgnoredCommands({"SETSSID"});
+    runProgramming(unit, wpaEntries("HomeNet", "secret-pass"));
+    unit.finishRestart();
+    QCOMPARE(unit.settings().ssid, QByteArray("OldNet"));
+    QCOMPARE(unit.settings().passPhrase, QByteArray("secret-pass"));
+    const QByteArray raw = unit.handleCommand(command(",#GETSETTINGS")).value(0);
+    QVERIFY(ReadSettingsReply(raw).assignments.contains(FormAssignment{"SpecifySSID.text", "OldNet"}));
+}
+
+void TestSimUnit::oldFirmwareHasNoSettingsReport_data()
+{
+    QTest::addColumn<QByteArray>("firmware");
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("2.4.9") << QByteArray("2.4.9") << false;
+    QTest::newRow("2.5.0") << QByteArray("2.5.0") << true;
+    QTest::newRow("10.0.0") << QByteArray("10.0.0") << true;
+    QTest::newRow("unreadable") << QByteArray("beta") << false;
+}
+
+void TestSimUnit::oldFirmwareHasNoSettingsReport()
+{
+    QFETCH(QByteArray, firmware);
+    QFETCH(bool, reports);
+    SimUnit unit(Id, firmware, testNetworks());
+    QCOMPARE(unit.reportsSettings(), reports);
+    QCOMPARE(unit.handleCommand(command(",#GETSETTINGS")).size(), reports ? 1 : 0);
+    QCOMPARE(unit.handleCommand(command(",#STATUS")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSimUnit)
