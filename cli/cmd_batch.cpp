@@ -112,7 +112,7 @@ int runBatch(const QStringList &args)
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
-    int done = 0, failed = 0, worst = Cli::Success;
+    int done = 0, failed = 0, unseen = 0, worst = Cli::Success;
     QSet<QByteArray> finished;
     QString lastProgress;
     auto progress = [&](const QString &state) {
@@ -188,21 +188,18 @@ int runBatch(const QStringList &args)
             out.add(UnseenUnitRow(r.unitId, r.entries,
                                   g_interrupted ? QStringLiteral("stopped before the unit was heard")
                                                 : QStringLiteral("not heard before the time-out")));
-            ++failed;
+            ++unseen;
             if (worst == Cli::Success)
                 worst = Cli::NotHeard;
         }
     } catch (const VeltraError &e) {
         return Cli::fail(name, e.text(), Cli::Failed);
     }
-    const int listed = int(plan.units.size());
-    const int confirmedListed = listed - int(std::count_if(plan.units.begin(), plan.units.end(), [&](const PlanRow &r) {
-        return !finished.contains(r.unitId);
-    }));
-    Cli::err() << QStringLiteral("Summary: %1 unit(s) programmed, %2 confirmed, %3 failed or not seen%4.\n")
+    Cli::err() << QStringLiteral("Summary: %1 unit(s) programmed: %2 confirmed, %3 failed; %4 not seen%5.\n")
                       .arg(done)
-                      .arg(done - (failed - (listed - confirmedListed)))
+                      .arg(done - failed)
                       .arg(failed)
+                      .arg(unseen)
                       .arg(g_interrupted ? QStringLiteral("; stopped by the user") : QString());
     Cli::err().flush();
     return worst;

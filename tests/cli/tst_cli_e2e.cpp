@@ -4,6 +4,7 @@
 #include "cli_runner.h"
 #include "private_network.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,11 +26,17 @@ private slots:
     void queries_data();
     void queries();
     void silentUnitIsNotHeard();
+    void programConfirmsAndReadsBack();
+    void programResults_data();
+    void programResults();
+    void batchProgramsUnitsAsTheyAppear();
 
 private:
     // Starts veltra-unit-sim in the peer namespace with these arguments.
     std::unique_ptr<QProcess> startSim(const QStringList &args);
     QProcessEnvironment fastEnv() const;
+    QString recordText() const;
+    QStringList simArgs(const QStringList &ids, const QStringList &extra = {}) const;
     std::unique_ptr<PrivateNetwork::PeerHost> peer;
     std::unique_ptr<QProcess> sim;
     QTemporaryDir home;
@@ -127,6 +134,168 @@ void TestCliEndToEnd::silentUnitIsNotHeard()
                                   fastEnv());
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.err.contains(QStringLiteral("00:11:AA:BB:CC:FF did not answer")), qPrintable(r.err));
+}
+
+QString TestCliEndToEnd::recordText() const
+{
+    QFile f(home.filePath(QStringLiteral("Kestrix/veltra-record.csv")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList TestCliEndToEnd::simArgs(const QStringList &ids, const QStringList &extra) const
+{
+    return QStringList{QStringLiteral("--ids"), ids.join(QLatin1Char(',')), QStringLiteral("--heartbeat-ms"),
+                       QStringLiteral("300"), QStringLiteral("--restart-ms"), QStringLiteral("500")}
+        + extra;
+}
+
+namespace {
+
+struct SimGuard {
+    std::unique_ptr<QProcess> p;
+    ~SimGuard()
+    {
+        if (p) {
+            p->terminate();
+            p->waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
+
+void TestCliEndToEnd::programConfirmsAndReadsBack()
+{
+    SimGuard unit{startSim(simArgs({QStringLiteral("0011AABBCC11")}))};
+    QVERIFY(unit.p);
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), QStringLiteral("correct horse"));
+    const CliResult r = runVeltra({QStringLiteral("program"), QStringLiteral("00:11:aa:bb:cc:11"),
+                                   QStringLiteral("--ssid"), QStringLiteral("HomeNet"),
+                                   QStringLiteral("--passphrase-env"), QStringLiteral("SITE_PSK"),
+                                   QStringLiteral("--mode"), QStringLiteral("dhcp"), QStringLiteral("--dvr-ip"),
+                                   QStringLiteral("192.168.10.31"), QStringLiteral("--json")},
+                                  env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    const QJsonObject o = r.json();
+    QCOMPARE(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed"));
+    QCOMPARE(o.value(QStringLiteral("unit")).toString(), QStringLiteral("0011AABBCC11"));
+    QCOMPARE(o.value(QStringLiteral("firmware")).toString(), QStringLiteral("2.5.0"));
+    QCOMPARE(o.value(QStringLiteral("mode")).toString(), QStringLiteral("Routed (DHCP)"));
+    QVERIFY(o.value(QStringLiteral("interface")).toString().startsWith(QLatin1String("vta")));
+    // The record has the run, never the pass phrase in any form.
+    const QString record = recordText();
+    QVERIFY2(record.contains(QStringLiteral(",0011AABBCC11,")), qPrintable(record));
+    QVERIFY(!record.contains(QStringLiteral("correct horse")));
+    QVERIFY(!record.contains(QStringLiteral("026A429AE2A24D36FCA1240B98"))); // its transport form
+    QVERIFY(!r.out.contains(QStringLiteral("correct")) && !r.err.contains(QStringLiteral("correct")));
+
+    const CliResult read = runVeltra({QStringLiteral("read"), QStringLiteral("0011AABBCC11"), QStringLiteral("--json")},
+                                     fastEnv());
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    const QJsonObject settings = read.json().value(QStringLiteral("settings")).toObject();
+    QCOMPARE(settings.value(QStringLiteral("ssid")).toString(), QStringLiteral("HomeNet"));
+    QCOMPARE(settings.value(QStringLiteral("mode")).toString(), QStringLiteral("dhcp"));
+    QCOMPARE(settings.value(QStringLiteral("dvr_ip")).toString(), QStringLiteral("192.168.10.31"));
+    QCOMPARE(settings.value(QStringLiteral("passphrase")).toString(), QStringLiteral("(set, 13 characters)"));
+}
+
+void TestCliEndToEnd::programResults_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("simExtra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("keeps its old SSID") << "0011AABBCC12" << QStringList{"--ignore", "SETSSID"} << 1 << "different"
+                                        << "SSID";
+    QTest::newRow("loses power after the first command")
+        << "0011AABBCC13" << QStringList{"--silent-after", "1"} << 3 << "not-confirmed" << "";
+    QTest::newRow("firmware before 2.5.0") << "0011AABBCC14" << QStringList{"--firmware", "2.4.9"} << 0 << "returned"
+                                           << "";
+}
+
+void TestCliEndToEnd::programResults()
+{
+    QFETCH(QString, unit);
+    QFETCH(QStringList, simExtra);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(QString, detail);
+    SimGuard sim{startSim(simArgs({unit}, simExtra))};
+    QVERIFY(sim.p);
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), QStringLiteral("correct horse"));
+    const CliResult r = runVeltra({QStringLiteral("program"), unit, QStringLiteral("--ssid"), QStringLiteral("HomeNet"),
+                                   QStringLiteral("--passphrase-env"), QStringLiteral("SITE_PSK"), QStringLiteral("--json")},
+                                  env);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("%1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
+    QCOMPARE(r.json().value(QStringLiteral("result")).toString(), result);
+    QVERIFY2(r.json().value(QStringLiteral("detail")).toString().contains(detail), qPrintable(r.out));
+    QVERIFY(recordText().contains(QStringLiteral(",%1,").arg(result)));
+}
+
+void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    QVERIFY(write(QStringLiteral("site.pass"), "correct horse\n"));
+    const QByteArray rows = "0011AABBCC21,HomeNet,site.pass,bridged,\n"
+                            "0011AABBCC22,HomeNet,site.pass,dhcp,192.168.10.32\n"
+                            "0011AABBCC23,Warehouse,site.pass,bridged,\n"
+                            "0011AABBCC24,HomeNet,site.pass,routed,192.168.10.34\n"
+                            "0011AABBCC25,HomeNet,site.pass,bridged,\n";
+    // One bad row stops the whole batch before anything is sent.
+    QVERIFY(write(QStringLiteral("bad.csv"), "unit,ssid,passphrase_file,mode,dvr_ip\n" + rows
+                                                 + "0011AABBCC26,HomeNet,site.pass,routed,192.168.10.256\n"));
+    const CliResult bad = runVeltra({QStringLiteral("batch"), dir.filePath(QStringLiteral("bad.csv"))}, fastEnv());
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY2(bad.err.contains(QStringLiteral("bad.csv:7: dvr_ip:")), qPrintable(bad.err));
+
+    QVERIFY(write(QStringLiteral("plan.csv"), "unit,ssid,passphrase_file,mode,dvr_ip\n" + rows));
+    const QString report = dir.filePath(QStringLiteral("report.csv"));
+    QProcess batch;
+    batch.setProcessEnvironment(fastEnv());
+    QString progress;
+    connect(&batch, &QProcess::readyReadStandardError, this, [&] { progress += QString::fromUtf8(batch.readAllStandardError()); });
+    batch.start(QStringLiteral(VELTRA_CLI), {QStringLiteral("batch"), dir.filePath(QStringLiteral("plan.csv")),
+                                             QStringLiteral("--report"), report, QStringLiteral("--timeout"),
+                                             QStringLiteral("150")});
+    QVERIFY(batch.waitForStarted());
+    // The technician plugs the units in one after another.
+    SimGuard first{startSim(simArgs({QStringLiteral("0011AABBCC21"), QStringLiteral("0011AABBCC22")}))};
+    QTRY_VERIFY_WITH_TIMEOUT(progress.contains(QStringLiteral("2/5 done")), 60000);
+    QVERIFY(progress.contains(QStringLiteral("waiting for units...")));
+    SimGuard second{startSim(simArgs({QStringLiteral("0011AABBCC23"), QStringLiteral("0011AABBCC24")}))};
+    QTRY_VERIFY_WITH_TIMEOUT(progress.contains(QStringLiteral("4/5 done")), 60000);
+    SimGuard dead{startSim(simArgs({QStringLiteral("0011AABBCC25")}, {QStringLiteral("--silent-after"), QStringLiteral("1")}))};
+    QVERIFY(batch.waitForFinished(90000));
+    QCOMPARE(batch.exitCode(), 3); // one unit never confirmed
+    QVERIFY2(progress.contains(QStringLiteral("Summary: 5 unit(s) programmed: 4 confirmed, 1 failed")), qPrintable(progress));
+
+    QFile f(report);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 6);
+    QVERIFY(lines[0].startsWith("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,record"));
+    QHash<QByteArray, QByteArray> results;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> cells = line.split(',');
+        results.insert(cells.value(1), cells.value(9));
+        QVERIFY(!line.contains("correct horse"));
+    }
+    QCOMPARE(results.value("0011AABBCC21"), QByteArray("confirmed"));
+    QCOMPARE(results.value("0011AABBCC22"), QByteArray("confirmed"));
+    QCOMPARE(results.value("0011AABBCC23"), QByteArray("confirmed"));
+    QCOMPARE(results.value("0011AABBCC24"), QByteArray("confirmed"));
+    QCOMPARE(results.value("0011AABBCC25"), QByteArray("not-confirmed"));
+    // Every run is in the programming record too.
+    for (const char *id : {"0011AABBCC21", "0011AABBCC25"})
+        QVERIFY(recordText().contains(QLatin1String(id)));
 }
 
 QTEST_GUILESS_MAIN(TestCliEndToEnd)
