@@ -32,6 +32,7 @@ TForm1::TForm1(std::unique_ptr<UnitTransport> transport, QWidget *parent)
     TStatusRefresh = new HandlerTimer(QStringLiteral("TStatusRefresh"), 3000, [this] { TStatusRefreshTimer(); }, this);
     TProgressbar = new HandlerTimer(QStringLiteral("TProgressbar"), 800, [this] { TProgressbarTimer(); }, this);
     connectHandlers();
+    PrepareLinkDiagnosis();
     Form1 = this;
     FormCreate();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QWidget>
 #include <memory>
+#include "link_diagnosis.h"
 #include "unit_directory.h"
 #include "unit_transport.h"
 
@@ -28,6 +29,8 @@ class TMonitorSocket;
 class TMonitorPcap;
 struct TPacketInfo;
 class TNiceSettings;
+class HeartbeatCapture;
+class UnitListHint;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -134,6 +137,11 @@ public:
     QString SendFailureText;
     QString StatusBeforeSendFailure;
     void ShowSendFailure(const QString &text);
+    // Why no unit shows: what the empty unit list says (link/form_link.cpp).
+    LinkDiagnosis Diagnosis;
+    HeartbeatCapture *Capture = nullptr; // absent in demo mode
+    UnitListHint *UnitsHint = nullptr;
+    void PrepareLinkDiagnosis();
 
     // ---- timer handlers
     void TGUICheckTimer();

@@ -7,6 +7,9 @@
 #include "error_box.h"
 #include "reply_parsing.h"
 #include "send_error.h"
+#include "heartbeat_capture.h"
+#include "list_box.h"
+#include "unit_list_hint.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -48,6 +51,20 @@ void TForm1::ShowSendFailure(const QString &text)
     LStatus->setText(text);
 }
 
+void TForm1::PrepareLinkDiagnosis()
+{
+    if (!DemoMode) {
+        Capture = new HeartbeatCapture(this);
+        Capture->onHeartbeat = [this](const CapturedHeartbeat &h) {
+            Diagnosis.seenOnWire(h.interfaceIndex, h.unitId, h.sourceAddress);
+        };
+        Diagnosis.setCaptureState(Capture->available(), Capture->problem());
+    } else {
+        Diagnosis.setCaptureState(false, QStringLiteral("demo mode"));
+    }
+    UnitsHint = new UnitListHint(LBUnits, [this] { return Diagnosis.advice(LocalInterfaces::list()); });
+}
+
 void TForm1::WaitTicks(quint32 ticks)
 {
     const quint32 target = GuiTickCounter + ticks;
@@ -78,6 +95,7 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
     case None: break;
     case Heartbeat:
         Units.heard(ReplyParsing::unitIdFromHeartbeat(datagram), origin);
+        Diagnosis.heardByProgram(origin.interfaceIndex);
         HandleHeartbeat(datagram);
         break;
     case Status: HandleStatus(datagram); break;

@@ -15,6 +15,9 @@ private slots:
     void unreachableNetworkShowsSocketError();
     void boxTextGetsFullStop_data();
     void boxTextGetsFullStop();
+    void oneBoxAtATime();
+    void timerRepeatingLastErrorOpensNoBox_data();
+    void timerRepeatingLastErrorOpensNoBox();
 };
 
 void TestSendErrors::initTestCase()
@@ -63,6 +66,51 @@ void TestSendErrors::boxTextGetsFullStop()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(standardErrorBoxText(text), shown);
+}
+
+
+void TestSendErrors::oneBoxAtATime()
+{
+    forgetLastErrorShown();
+    // While the first box is open, neither a timer's nor a click's error opens another.
+    bool secondShown = true, thirdShown = true, wasOpen = false;
+    QTimer::singleShot(0, [&] {
+        wasOpen = standardErrorBoxOpen();
+        secondShown = reportHandlerError(QStringLiteral("second"), nullptr, ErrorSource::Timer);
+        thirdShown = reportHandlerError(QStringLiteral("third"), nullptr, ErrorSource::User);
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    QVERIFY(reportHandlerError(QStringLiteral("first"), nullptr, ErrorSource::User));
+    QVERIFY(wasOpen);
+    QVERIFY(!secondShown);
+    QVERIFY(!thirdShown);
+    QVERIFY(!standardErrorBoxOpen());
+}
+
+void TestSendErrors::timerRepeatingLastErrorOpensNoBox_data()
+{
+    QTest::addColumn<int>("source"); // of the repeat
+    QTest::addColumn<bool>("forget"); // the condition ended between the two
+    QTest::addColumn<bool>("shownAgain");
+    QTest::newRow("timer repeats") << int(ErrorSource::Timer) << false << false;
+    QTest::newRow("click repeats") << int(ErrorSource::User) << false << true;
+    QTest::newRow("timer after recovery") << int(ErrorSource::Timer) << true << true;
+}
+
+void TestSendErrors::timerRepeatingLastErrorOpensNoBox()
+{
+    QFETCH(int, source);
+    QFETCH(bool, forget);
+    QFETCH(bool, shownAgain);
+    forgetLastErrorShown();
+    ModalBoxCatcher catcher;
+    const QString text = QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on lan0");
+    QVERIFY(reportHandlerError(text, nullptr, ErrorSource::Timer));
+    if (forget)
+        forgetLastErrorShown();
+    QCOMPARE(reportHandlerError(text, nullptr, ErrorSource(source)), shownAgain);
+    QCOMPARE(catcher.boxes.size(), shownAgain ? 2 : 1);
 }
 
 QTEST_MAIN(TestSendErrors)

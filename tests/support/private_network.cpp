@@ -99,10 +99,15 @@ PeerHost::~PeerHost()
 
 int PeerHost::openUdpSocket(quint16 port) const
 {
+    return openUdpSocketIn(m_name, port);
+}
+
+int openUdpSocketIn(const QString &namespaceName, quint16 port)
+{
     int fd = -1;
-    const QByteArray path = QStringLiteral("/run/netns/%1").arg(m_name).toLocal8Bit();
+    const QByteArray path = QStringLiteral("/run/netns/%1").arg(namespaceName).toLocal8Bit();
     // setns changes only the calling thread's namespace; the socket stays in
-    // the peer namespace wherever it is used afterwards.
+    // the named namespace wherever it is used afterwards.
     std::thread([&] {
         const int ns = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {

@@ -27,6 +27,10 @@ QString ip(const QString &args);
 // drops what is sent through it.
 bool waitUntilUp(const QString &interface, int timeoutMs = 10000);
 
+// Opens a UDP socket inside a named namespace (/run/netns/NAME), bound to
+// port with SO_BROADCAST; -1 on failure.
+int openUdpSocketIn(const QString &namespaceName, quint16 port);
+
 // A second host: a named namespace joined to the current one by a veth pair,
 // link-local addresses on both ends, and a default route over the veth in the
 // current namespace. Removed by the destructor.

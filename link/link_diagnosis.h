@@ -1,0 +1,55 @@
+#pragma once
+// Why no unit shows: the interfaces the program listens on, whether unit
+// heartbeats reach its UDP socket and whether the capture sees them on the
+// wire, the reverse-path filter settings, and the advice that follows. No
+// widgets: the window's empty unit list and the command line both use it.
+#include "local_interfaces.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+struct WireHeartbeat {
+    QByteArray unitId;
+    quint32 sourceAddress = 0; // host order
+};
+
+class LinkDiagnosis {
+public:
+    // Seconds without any heartbeat after which the checklist shows.
+    static constexpr int ChecklistAfterSeconds = 10;
+
+    explicit LinkDiagnosis(const QDateTime &started = QDateTime::currentDateTimeUtc()) : m_started(started) {}
+
+    // A heartbeat reached the program's UDP socket through this interface.
+    void heardByProgram(int interfaceIndex, const QDateTime &when = QDateTime::currentDateTimeUtc());
+    // The capture saw a unit's heartbeat arrive on this interface.
+    void seenOnWire(int interfaceIndex, const QByteArray &unitId, quint32 sourceAddress);
+    // Whether the capture could look at all; the reason when not.
+    void setCaptureState(bool available, const QString &problem = {});
+
+    // The reverse-path filter of an interface ("all" for the machine-wide
+    // value) as /proc says; -1 when it can't be read. The root folder is for tests.
+    static int reversePathFilter(const QByteArray &interfaceName,
+                                 const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf"));
+
+    // Interfaces where the capture saw heartbeats that the program never
+    // received, each with the latest unit seen there.
+    QMap<int, WireHeartbeat> droppedBeforeProgram() const;
+
+    // The lines to show while no unit is listed: the interfaces listened on,
+    // after ChecklistAfterSeconds the checklist, and what the capture found.
+    QStringList advice(const QList<LocalInterface> &interfaces, const QDateTime &now = QDateTime::currentDateTimeUtc(),
+                       const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf")) const;
+
+private:
+    QDateTime m_started;
+    QDateTime m_lastHeard;
+    QSet<int> m_heardOn;
+    QMap<int, WireHeartbeat> m_seenOn;
+    bool m_captureAvailable = false;
+    QString m_captureProblem = QStringLiteral("not started");
+};

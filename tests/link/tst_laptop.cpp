@@ -1,0 +1,204 @@
+// The real window on a technician's laptop: an Ethernet link to a unit
+// (veltra-unit-sim in its own namespace) and a Wi-Fi link to a namespace that
+// may hold the default route. Commands to the selected unit leave through the
+// link the unit was heard on; a link that goes down leaves at most one error
+// box and polling recovers; heartbeats the reverse-path filter drops are
+// explained in the empty unit list.
+#include "error_box.h"
+#include "form1.h"
+#include "handler_timer.h"
+#include "heartbeat_capture.h"
+#include "laptop.h"
+#include "list_box.h"
+#include "modal_box_catcher.h"
+#include "private_network.h"
+#include "time_base.h"
+#include "unit_list_hint.h"
+#include "wire.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const QByteArray UnitA = "0011AABBCCDD";
+const QString EntryA = QStringLiteral("00:11:AA:BB:CC:DD");
+// Program time runs four times as fast: a 20 s outage lasts 5 s.
+constexpr double Factor = 0.25;
+
+QStringList entries(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+struct Simulator {
+    QProcess process;
+    // The simulator's stdout: one line per command it heard (printable form).
+    QStringList log()
+    {
+        m_log += QString::fromLatin1(process.readAllStandardOutput());
+        return m_log.split(QLatin1Char('\n'));
+    }
+    QString m_log;
+    ~Simulator()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+};
+} // namespace
+
+class TestLaptop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void commandsLeaveThroughTheUnitsInterface_data();
+    void commandsLeaveThroughTheUnitsInterface();
+    void linkDownLeavesOneBoxAndPollingRecovers();
+    void reversePathFilterDropGivesTheDiagnosis();
+
+private:
+    bool startUnit(const Laptop &laptop, Simulator &sim) const;
+    void selectUnit(TForm1 &form) const;
+};
+
+void TestLaptop::initTestCase()
+{
+    QString why;
+    if (!PrivateNetwork::enter(false, &why))
+        QSKIP(qPrintable(why));
+    TimeBase::setFactor(Factor);
+}
+
+void TestLaptop::init()
+{
+    forgetLastErrorShown();
+}
+
+bool TestLaptop::startUnit(const Laptop &laptop, Simulator &sim) const
+{
+    return laptop.startSimulator(sim.process, QStringLiteral(VELTRA_UNIT_SIM),
+                                 {QStringLiteral("--ids"), QString::fromLatin1(UnitA), QStringLiteral("--firmware"),
+                                  QStringLiteral("2.5.0"), QStringLiteral("--heartbeat-ms"), QStringLiteral("200")});
+}
+
+void TestLaptop::selectUnit(TForm1 &form) const
+{
+    QTRY_COMPARE_WITH_TIMEOUT(entries(form.LBUnits), QStringList{EntryA}, 10000);
+    form.LBUnits->setCurrentRow(0);
+    form.LBUnitsClick();
+    QCOMPARE(form.SelectedUnitId, UnitA);
+}
+
+void TestLaptop::commandsLeaveThroughTheUnitsInterface_data()
+{
+    QTest::addColumn<bool>("wifiDefaultRoute");
+    QTest::newRow("Wi-Fi holds the default route") << true;
+    QTest::newRow("no default route at all") << false;
+}
+
+void TestLaptop::commandsLeaveThroughTheUnitsInterface()
+{
+    QFETCH(bool, wifiDefaultRoute);
+    Laptop::Options options;
+    options.wifiHoldsDefaultRoute = wifiDefaultRoute;
+    Laptop laptop(QStringLiteral("lt"), options);
+    QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
+    WireCapture wifi(laptop.openWifiSocket(50000));
+
+    TForm1 form;
+    ModalBoxCatcher catcher;
+    Simulator sim;
+    QVERIFY(startUnit(laptop, sim));
+    selectUnit(form);
+    const auto place = form.Units.find(UnitA);
+    QVERIFY(place);
+    QCOMPARE(QString::fromLatin1(place->origin.interfaceName), laptop.lanInterface());
+
+    // The unit hears the version and status requests and answers them.
+    QTRY_COMPARE_WITH_TIMEOUT(form.LFirmwareVersion->text(), QStringLiteral("FW: 2.5.0\r"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.LStatus->text().startsWith(QStringLiteral("Status: ")), 10000);
+    QVERIFY(!form.LSelected->text().endsWith(QLatin1Char('-')));
+    // Nothing went to the Wi-Fi side, and no box was needed.
+    wifi.drain();
+    QCOMPARE(wifi.datagrams, QList<QByteArray>());
+    QCOMPARE(catcher.boxes.size(), 0);
+
+    // With no unit selected a command goes out of every interface once.
+    form.SelectedUnitId.clear();
+    form.SendCommand(",#GETINFO");
+    QTRY_COMPARE_WITH_TIMEOUT(wifi.containing(",#GETINFO"), QList<QByteArray>{",#GETINFO\r"}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral(",#GETINFO<13>")), 5000);
+}
+
+void TestLaptop::linkDownLeavesOneBoxAndPollingRecovers()
+{
+    Laptop laptop(QStringLiteral("ld"));
+    QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
+    TForm1 form;
+    ModalBoxCatcher catcher;
+    Simulator sim;
+    QVERIFY(startUnit(laptop, sim));
+    selectUnit(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form.LStatus->text().startsWith(QStringLiteral("Status: ")), 10000);
+
+    // The cable is pulled for 20 s (program time) while polling goes on.
+    QVERIFY(laptop.setLanUp(false));
+    const QString failure = QStringLiteral("Network is unreachable on ") + laptop.lanInterface();
+    QTRY_COMPARE_WITH_TIMEOUT(form.LStatus->text(), failure, 10000);
+    const quint32 ticksBefore = form.GuiTickCounter;
+    QTest::qWait(int(20000 * Factor));
+    QVERIFY(form.GuiTickCounter > ticksBefore + 60); // the window went on all along
+    QVERIFY2(catcher.boxes.size() <= 1, qPrintable(QString::number(catcher.boxes.size())));
+    for (const auto &box : catcher.boxes)
+        QCOMPARE(box.text, QStringLiteral("Socket Error # 10051\r\n") + failure + QLatin1Char('.'));
+    QCOMPARE(form.LStatus->text(), failure);
+    QCOMPARE(form.SelectedUnitId, UnitA);
+
+    // The cable is back: the status line shows the unit's status again.
+    QVERIFY(laptop.setLanUp(true));
+    QTRY_VERIFY_WITH_TIMEOUT(form.LStatus->text().startsWith(QStringLiteral("Status: ")), 15000);
+    QVERIFY(form.SendFailureText.isEmpty());
+    QVERIFY(catcher.boxes.size() <= 1);
+}
+
+void TestLaptop::reversePathFilterDropGivesTheDiagnosis()
+{
+    // The unit keeps an address from another network: its heartbeats come
+    // from outside the lan link's subnet, and the reverse-path filter drops them.
+    Laptop::Options options;
+    options.unitAddress = QStringLiteral("169.254.99.2/24");
+    Laptop laptop(QStringLiteral("rp"), options);
+    QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
+    QVERIFY(laptop.setReversePathFilter(1, 0));
+    TForm1 form;
+    QVERIFY(form.Capture && form.Capture->available());
+    Simulator sim;
+    QVERIFY(startUnit(laptop, sim));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Diagnosis.droppedBeforeProgram().isEmpty(), 10000);
+    const QString fix = QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0 and sysctl -w net.ipv4.conf.all.rp_filter=0")
+                            .arg(laptop.lanInterface());
+    QTRY_VERIFY_WITH_TIMEOUT(form.UnitsHint->shownLines().join('\n').contains(fix), 5000);
+    const QString first = form.UnitsHint->shownLines().first();
+    QVERIFY2(first.startsWith(QStringLiteral("Unit %1 sends heartbeats on %2").arg(EntryA, laptop.lanInterface())),
+             qPrintable(first));
+    QVERIFY(first.contains(QStringLiteral("rp_filter %1=1, all=0").arg(laptop.lanInterface())));
+    // Painted, not entries: nothing to select.
+    QCOMPARE(form.LBUnits->count(), 0);
+    QCOMPARE(form.LBUnits->toolTip(), form.UnitsHint->shownLines().join('\n'));
+
+    // The fix it names works: the unit shows, and the list says nothing more.
+    QVERIFY(laptop.setReversePathFilter(0, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(form.LBUnits), QStringList{EntryA}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.UnitsHint->shownLines(), QStringList(), 5000);
+}
+
+QTEST_MAIN(TestLaptop)
+#include "tst_laptop.moc"
