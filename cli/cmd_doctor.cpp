@@ -1,0 +1,165 @@
+// veltra doctor: the interfaces, their addresses and routes, whether unit
+// heartbeats arrive on each through the socket and through the capture, and
+// what to fix when no unit shows.
+#include "cli_command.h"
+#include "cli_output.h"
+#include "heartbeat_capture.h"
+#include "link_diagnosis.h"
+#include "local_interfaces.h"
+#include "reply_parsing.h"
+#include "unit_message.h"
+#include "unit_session.h"
+#include "veltra_error.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSet>
+#include <bit>
+
+namespace {
+
+// Interface names with a default route, from the kernel's IPv4 routing table.
+QSet<QByteArray> defaultRouteInterfaces()
+{
+    QSet<QByteArray> names;
+    QFile routes(QStringLiteral("/proc/net/route"));
+    if (!routes.open(QIODevice::ReadOnly))
+        return names;
+    routes.readLine(); // the column names
+    while (!routes.atEnd()) {
+        const QList<QByteArray> cells = routes.readLine().simplified().split(' ');
+        // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+        if (cells.size() >= 8 && cells[1] == "00000000" && cells[7] == "00000000")
+            names.insert(cells[0]);
+    }
+    return names;
+}
+
+int prefixLength(quint32 netmask)
+{
+    return std::popcount(netmask);
+}
+
+int runDoctor(const QStringList &args)
+{
+    const QString name = QStringLiteral("doctor");
+    QCommandLineParser parser;
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("Listen this long for heartbeats (default 10)."),
+                                     QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
+    parser.addOptions({seconds, json});
+    if (auto done = Cli::parseArguments(
+            parser, name,
+            QStringLiteral("Tells which interfaces this PC listens on, whether unit heartbeats arrive on each "
+                           "(through the program's socket and on the wire), and what to fix when no unit shows."),
+            args))
+        return *done;
+    bool ok = false;
+    const double listenSeconds = parser.value(seconds).toDouble(&ok);
+    if (!ok || listenSeconds < 0 || listenSeconds > 600)
+        return Cli::fail(name, QStringLiteral("--seconds takes a number of seconds from 0 to 600."), Cli::Usage);
+
+    try {
+        UnitSession session;
+        LinkDiagnosis diagnosis;
+        std::unique_ptr<HeartbeatCapture> capture;
+        QHash<int, QSet<QByteArray>> onWire;
+        if (Cli::demoMode()) {
+            diagnosis.setCaptureState(false, QStringLiteral("demo mode"));
+        } else {
+            capture = std::make_unique<HeartbeatCapture>();
+            diagnosis.setCaptureState(capture->available(), capture->problem());
+            capture->onHeartbeat = [&](const CapturedHeartbeat &h) {
+                diagnosis.seenOnWire(h.interfaceIndex, h.unitId, h.sourceAddress);
+                onWire[h.interfaceIndex].insert(h.unitId);
+            };
+        }
+        session.listen(int(listenSeconds * 1000));
+        QHash<int, QSet<QByteArray>> bySocket;
+        for (const HeardDatagram &d : session.heard()) {
+            if (UnitMessage::classify(d.bytes) != UnitMessage::Heartbeat)
+                continue;
+            diagnosis.heardByProgram(d.origin.interfaceIndex);
+            bySocket[d.origin.interfaceIndex].insert(ReplyParsing::unitIdFromHeartbeat(d.bytes));
+        }
+
+        QList<LocalInterface> interfaces = LocalInterfaces::list();
+        if (Cli::demoMode()) {
+            LocalInterface demo; // the simulated units' link inside the program
+            demo.name = "demo";
+            demo.up = true;
+            interfaces << demo;
+        }
+        const QSet<QByteArray> defaults = defaultRouteInterfaces();
+        const int rpAll = LinkDiagnosis::reversePathFilter("all");
+        auto units = [](const QSet<QByteArray> &ids) {
+            QStringList list;
+            for (const QByteArray &id : ids)
+                list << QString::fromLatin1(id);
+            list.sort();
+            return list;
+        };
+        const QStringList advice = diagnosis.advice(interfaces);
+        bool anyHeard = false;
+        for (const auto &ids : bySocket)
+            anyHeard = anyHeard || !ids.isEmpty();
+
+        if (parser.isSet(json)) {
+            QJsonArray list;
+            for (const LocalInterface &i : interfaces) {
+                list.append(QJsonObject{
+                    {QStringLiteral("name"), QString::fromLocal8Bit(i.name)},
+                    {QStringLiteral("address"), QStringLiteral("%1/%2").arg(LocalInterfaces::dottedAddress(i.address)).arg(prefixLength(i.netmask))},
+                    {QStringLiteral("up"), i.up},
+                    {QStringLiteral("broadcast"), i.carriesBroadcasts()},
+                    {QStringLiteral("default_route"), defaults.contains(i.name)},
+                    {QStringLiteral("rp_filter"), LinkDiagnosis::reversePathFilter(i.name)},
+                    {QStringLiteral("units_heard"), QJsonArray::fromStringList(units(bySocket.value(i.index)))},
+                    {QStringLiteral("units_on_wire"), capture && capture->available()
+                                                          ? QJsonValue(QJsonArray::fromStringList(units(onWire.value(i.index))))
+                                                          : QJsonValue()},
+                });
+            }
+            Cli::printJson({{QStringLiteral("interfaces"), list},
+                            {QStringLiteral("rp_filter_all"), rpAll},
+                            {QStringLiteral("capture"), capture && capture->available()
+                                                            ? QStringLiteral("available")
+                                                            : (capture ? capture->problem() : QStringLiteral("demo mode"))},
+                            {QStringLiteral("advice"), QJsonArray::fromStringList(advice)}});
+        } else {
+            QList<QStringList> rows;
+            for (const LocalInterface &i : interfaces) {
+                const bool seeing = capture && capture->available();
+                rows << QStringList{
+                    QString::fromLocal8Bit(i.name),
+                    QStringLiteral("%1/%2").arg(LocalInterfaces::dottedAddress(i.address)).arg(prefixLength(i.netmask)),
+                    i.loopback ? QStringLiteral("loopback") : (i.up ? QStringLiteral("up") : QStringLiteral("down")),
+                    defaults.contains(i.name) ? QStringLiteral("default") : QString(),
+                    QString::number(LinkDiagnosis::reversePathFilter(i.name)),
+                    units(bySocket.value(i.index)).join(QLatin1Char(' ')),
+                    seeing ? units(onWire.value(i.index)).join(QLatin1Char(' ')) : QStringLiteral("(no capture)"),
+                };
+            }
+            Cli::printTable({QStringLiteral("INTERFACE"), QStringLiteral("ADDRESS"), QStringLiteral("STATE"),
+                             QStringLiteral("ROUTE"), QStringLiteral("RP_FILTER"), QStringLiteral("UNITS HEARD"),
+                             QStringLiteral("UNITS ON THE WIRE")},
+                            rows);
+            Cli::out() << "rp_filter for all interfaces: " << rpAll << " (the larger of an interface's and this counts)\n";
+            if (!(capture && capture->available()))
+                Cli::out() << "Capture: " << (capture ? capture->problem() : QStringLiteral("demo mode")) << "\n";
+            Cli::out() << "\n";
+            for (const QString &line : advice)
+                Cli::out() << line << "\n";
+            Cli::out().flush();
+        }
+        return anyHeard ? int(Cli::Success) : int(Cli::NotHeard);
+    } catch (const VeltraError &e) {
+        return Cli::fail(name, e.text(), Cli::Failed);
+    }
+}
+
+const Cli::Registration reg({QStringLiteral("doctor"), QStringLiteral("why no unit shows: interfaces, heartbeats, fixes"),
+                             runDoctor});
+
+} // namespace

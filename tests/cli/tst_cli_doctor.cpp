@@ -1,0 +1,76 @@
+// veltra doctor on a technician's laptop (namespaces): a unit whose
+// heartbeats the reverse-path filter drops is seen on the wire but never
+// heard, and the fix it names makes the unit heard.
+#include "cli_runner.h"
+#include "laptop.h"
+#include "private_network.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+const QString Unit = QStringLiteral("0011AABBCC41");
+}
+
+class TestCliDoctor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void namesTheReversePathFilter();
+
+private:
+    QJsonObject lanInterface(const CliResult &r, const QString &name) const;
+};
+
+void TestCliDoctor::initTestCase()
+{
+    QString why;
+    if (!PrivateNetwork::enter(false, &why))
+        QSKIP(qPrintable(why));
+}
+
+QJsonObject TestCliDoctor::lanInterface(const CliResult &r, const QString &name) const
+{
+    for (const QJsonValue &v : r.json().value(QStringLiteral("interfaces")).toArray())
+        if (v.toObject().value(QStringLiteral("name")).toString() == name)
+            return v.toObject();
+    return {};
+}
+
+void TestCliDoctor::namesTheReversePathFilter()
+{
+    Laptop::Options options;
+    options.unitAddress = QStringLiteral("169.254.99.2/24"); // outside the laptop's lan subnet
+    Laptop laptop(QStringLiteral("doctor"), options);
+    QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
+    QVERIFY(laptop.setReversePathFilter(1, 0));
+    QProcess sim;
+    QVERIFY(laptop.startSimulator(sim, QStringLiteral(VELTRA_UNIT_SIM),
+                                  {QStringLiteral("--ids"), Unit, QStringLiteral("--heartbeat-ms"), QStringLiteral("200")}));
+
+    const QStringList args{QStringLiteral("doctor"), QStringLiteral("--seconds"), QStringLiteral("1.5"),
+                           QStringLiteral("--json")};
+    const CliResult dropped = runVeltra(args);
+    QCOMPARE(dropped.exitCode, 3);
+    QJsonObject lan = lanInterface(dropped, laptop.lanInterface());
+    QCOMPARE(lan.value(QStringLiteral("units_on_wire")).toArray().toVariantList(), QVariantList{Unit});
+    QCOMPARE(lan.value(QStringLiteral("units_heard")).toArray().size(), 0);
+    QCOMPARE(lan.value(QStringLiteral("rp_filter")).toInt(), 1);
+    QCOMPARE(lanInterface(dropped, laptop.wifiInterface()).value(QStringLiteral("default_route")).toBool(), true);
+    const QString advice = dropped.json().value(QStringLiteral("advice")).toVariant().toStringList().join(QLatin1Char('\n'));
+    QVERIFY2(advice.contains(QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0").arg(laptop.lanInterface())),
+             qPrintable(advice));
+
+    // The fix it names works.
+    QVERIFY(laptop.setReversePathFilter(0, 0));
+    const CliResult heard = runVeltra(args);
+    QCOMPARE(heard.exitCode, 0);
+    lan = lanInterface(heard, laptop.lanInterface());
+    QCOMPARE(lan.value(QStringLiteral("units_heard")).toArray().toVariantList(), QVariantList{Unit});
+
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+QTEST_GUILESS_MAIN(TestCliDoctor)
+#include "tst_cli_doctor.moc"
