@@ -10,6 +10,7 @@
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 
 #include <QAbstractItemView>
@@ -83,7 +84,7 @@ void TestOptions::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
 }
 
 void TestOptions::init()

@@ -5,6 +5,7 @@
 #include "modal_box_catcher.h"
 #include "nice_settings.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
 
@@ -74,7 +75,7 @@ void TestLocalDefaults::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1);
 }
 
