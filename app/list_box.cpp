@@ -14,3 +14,15 @@ void TListBox::keyPressEvent(QKeyEvent *event)
     if (currentRow() != before && currentRow() >= 0)
         emit userSelected();
 }
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // No line under the mouse: the selection stays as it is.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    // A deselecting or toggling command (Ctrl held) selects the line instead.
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return command;
+}

@@ -8,9 +8,9 @@ function(veltra_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRA_BUILD_DIR=${CMAKE_BINARY_DIR};VELTRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(_env QT_QPA_PLATFORM=offscreen VELTRA_BUILD_DIR=${CMAKE_BINARY_DIR} VELTRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    ${VELTRA_SANITIZE_ENV})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -1,6 +1,7 @@
 #include "form_values.h"
 
 #include "int_text.h"
+#include "veltra_error.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -8,7 +9,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,12 +31,57 @@ bool hasEditText(QWidget *control)
     return control->metaObject()->indexOfProperty("text") >= 0;
 }
 
+// The typing limit an edit had before a long text lifted it, and the
+// lifted limit, kept on the edit itself.
+const char *const TypingLimitProperty = "veltraTypingLimit";
+const char *const LiftedLimitProperty = "veltraLiftedLimit";
+
+// After the user's edit the field takes no more than it holds now, and once
+// it holds no more than its typing limit, that limit again. A limit the code
+// set meanwhile (another key type) is the one that counts.
+void restoreTypingLimit(QLineEdit *edit)
+{
+    const QVariant lifted = edit->property(LiftedLimitProperty);
+    if (!lifted.isValid())
+        return;
+    const int limit = edit->property(TypingLimitProperty).toInt();
+    const int next = std::max(limit, int(edit->text().size()));
+    if (edit->maxLength() != lifted.toInt() || next == limit) {
+        if (edit->maxLength() == lifted.toInt())
+            edit->setMaxLength(limit);
+        edit->setProperty(LiftedLimitProperty, QVariant());
+        edit->setProperty(TypingLimitProperty, QVariant());
+        return;
+    }
+    edit->setMaxLength(next);
+    edit->setProperty(LiftedLimitProperty, next);
+}
+
 void setLineEditText(QLineEdit *edit, const QString &text)
 {
+    // An edit that limits its content (the key fields, the SSID) is asked
+    // first: a value it would refuse is refused here, as an error the
+    // caller handles, and the field keeps its text.
+    bool accepted = true;
+    if (edit->metaObject()->indexOfMethod("acceptsText(QString)") >= 0
+        && QMetaObject::invokeMethod(edit, "acceptsText", Qt::DirectConnection, Q_RETURN_ARG(bool, accepted),
+                                     Q_ARG(QString, text))
+        && !accepted)
+        throw VeltraError(QStringLiteral("Text property containing unacceptable character"));
     // A line edit cuts text to its maximum length; texts put in from the
-    // settings file or a unit stay whole, as typing limits apply only to typing.
-    if (text.size() > edit->maxLength())
+    // settings file or a unit stay whole, as typing limits apply only to
+    // typing. The limit is lifted only until the user edits the field.
+    if (text.size() > edit->maxLength()) {
+        const QVariant lifted = edit->property(LiftedLimitProperty);
+        if (!lifted.isValid() || lifted.toInt() != edit->maxLength())
+            edit->setProperty(TypingLimitProperty, edit->maxLength());
         edit->setMaxLength(int(text.size()));
+        edit->setProperty(LiftedLimitProperty, int(text.size()));
+        if (!edit->property("veltraWatchesLimit").toBool()) {
+            edit->setProperty("veltraWatchesLimit", true);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { restoreTypingLimit(edit); });
+        }
+    }
     edit->setText(text);
 }
 

@@ -178,19 +178,31 @@ bool IniDocument::writeString(const QByteArray &section, const QByteArray &key, 
     return true;
 }
 
-bool ReadIniFile(const QString &path, IniDocument &doc)
+IniRead ReadIniFile(const QString &path, IniDocument &doc)
 {
     QFile f(path);
+    if (!f.exists())
+        return IniRead::Missing;
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    doc = IniDocument::parse(f.readAll());
-    return f.error() == QFile::NoError;
+        return IniRead::Unreadable;
+    // Read one byte past the limit rather than trusting the size: a device
+    // or a growing file has none worth believing.
+    const QByteArray content = f.read(IniFileSizeLimit + 1);
+    if (f.error() != QFile::NoError)
+        return IniRead::Unreadable;
+    if (content.size() > IniFileSizeLimit)
+        return IniRead::TooLarge;
+    doc = IniDocument::parse(content);
+    return IniRead::Ok;
 }
 
 bool WriteIniFile(const QString &path, const IniDocument &doc)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp";
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && !(existing.st_mode & S_IWUSR))
+        return false;
     // A fresh file of our own: a left-over temporary (or a link planted in
     // its place) is never written through, and the secrets stay owner-only.
     ::unlink(temp.constData());

@@ -44,9 +44,16 @@ private:
 // The value as a reader sees it: trimmed, one pair of enclosing quotes dropped, cut at the limit.
 QByteArray IniReadableValue(const QByteArray &stored);
 
-// The file's contents; false when it doesn't exist or can't be read.
-bool ReadIniFile(const QString &path, IniDocument &doc);
+// A settings file is a few hundred bytes; anything near this size is not
+// one, and reading it whole would only eat memory.
+constexpr qint64 IniFileSizeLimit = 1024 * 1024;
+
+enum class IniRead { Ok, Missing, Unreadable, TooLarge };
+
+// The file's contents into doc (left as it was unless Ok).
+IniRead ReadIniFile(const QString &path, IniDocument &doc);
 
 // Replaces the file as a whole (temporary file and rename), readable and
-// writable by its owner only. False when it can't be written.
+// writable by its owner only. False when it can't be written, and also when
+// the file's owner made it read-only (which root could otherwise override).
 bool WriteIniFile(const QString &path, const IniDocument &doc);

@@ -4,7 +4,6 @@
 #include "ini_file.h"
 #include "veltra_error.h"
 
-#include <QFileInfo>
 #include <QWidget>
 
 #include <exception>
@@ -39,17 +38,36 @@ QString TNiceSettings::section() const
     return owner ? owner->objectName() : QString();
 }
 
+QString TNiceSettings::unableToWrite() const
+{
+    return QStringLiteral("Unable to write to %1").arg(m_iniFile);
+}
+
+IniDocument TNiceSettings::readFile(bool forSave) const
+{
+    IniDocument doc;
+    switch (ReadIniFile(m_iniFile, doc)) {
+    case IniRead::Ok:
+    case IniRead::Missing:
+        break;
+    case IniRead::TooLarge:
+        throw VeltraError(QStringLiteral("The settings file %1 is larger than 1 MiB and is not %2")
+                              .arg(m_iniFile, forSave ? QStringLiteral("written") : QStringLiteral("read")));
+    case IniRead::Unreadable:
+        // Other sections of an existing file are kept, so a file that
+        // exists but can't be read must not be overwritten.
+        if (forSave)
+            throw VeltraError(unableToWrite());
+        break;
+    }
+    return doc;
+}
+
 void TNiceSettings::Save(const QHash<QString, QString> &replacements)
 {
     if (m_storedProps.isEmpty())
         return;
-    const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_iniFile);
-
-    // Other sections of an existing file are kept, so a file that exists but
-    // can't be read must not be overwritten.
-    IniDocument doc;
-    if (!ReadIniFile(m_iniFile, doc) && QFileInfo::exists(m_iniFile))
-        throw VeltraError(unableToWrite);
+    IniDocument doc = readFile(true);
     const QByteArray sectionName = FormTextToBytes(section());
     doc.eraseSection(sectionName);
 
@@ -67,11 +85,15 @@ void TNiceSettings::Save(const QHash<QString, QString> &replacements)
             continue;  // an unreadable property skips its line
         }
         value = replacements.value(entry.toLower(), value);
-        doc.writeString(sectionName, FormTextToBytes(entry), FormTextToBytes(value));
+        // A value the file can't hold ends the save before the file is
+        // touched: dropping it would lose the one saved before.
+        if (!doc.writeString(sectionName, FormTextToBytes(entry), FormTextToBytes(value)))
+            throw VeltraError(QStringLiteral("%1 holds a line break and can't be saved; %2 is unchanged")
+                                  .arg(entry, m_iniFile));
     }
 
     if (!WriteIniFile(m_iniFile, doc))
-        throw VeltraError(unableToWrite);
+        throw VeltraError(unableToWrite());
 }
 
 QHash<QString, QString> TNiceSettings::Load(const QStringList &held)
@@ -79,9 +101,7 @@ QHash<QString, QString> TNiceSettings::Load(const QStringList &held)
     QHash<QString, QString> heldValues;
     if (m_storedProps.isEmpty())
         return heldValues;
-    IniDocument doc;
-    if (!ReadIniFile(m_iniFile, doc))
-        return heldValues;
+    const IniDocument doc = readFile(false);
 
     QWidget *owner = ownerWidget();
     const QByteArray sectionName = FormTextToBytes(section());

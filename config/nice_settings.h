@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ini_file.h"
+
 class QWidget;
 
 class TNiceSettings : public QObject {
@@ -28,16 +30,24 @@ public:
     // Replaces the section with the current values of StoredProps. A value in
     // `replacements` (keyed by the lower-case entry) is written instead of the
     // control's. Controls or properties that aren't there are skipped; a file
-    // that can't be written raises VeltraError "Unable to write to <path>".
+    // that can't be written raises VeltraError "Unable to write to <path>",
+    // and so does a value holding a line break (with its own text), before
+    // anything is written.
     void Save(const QHash<QString, QString> &replacements = {});
 
     // Applies every non-empty value in the section whose control and property
     // exist, in the file's order, whether StoredProps lists it or not. Values
     // of the `held` entries are returned (keyed by lower-case entry) instead of
-    // applied. No file or no section sets nothing.
+    // applied. No file or no section sets nothing; a file over the size
+    // limit raises VeltraError.
     QHash<QString, QString> Load(const QStringList &held = {});
 
 private:
+    QString unableToWrite() const;
+    // The file as it is (empty when missing); raises VeltraError for a file
+    // over the size limit, and for one that can't be read when saving.
+    IniDocument readFile(bool forSave) const;
+
     QStringList m_storedProps;
     QString m_iniFile = QStringLiteral("Settings.ini");
 };

@@ -65,6 +65,22 @@ bool alwaysPasses(QChar c)
 
 } // namespace
 
+bool HoldsControlChars(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return true;
+    return false;
+}
+
+QString WithoutTrailingLineBreaks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char('\n') || text[end - 1] == QLatin1Char('\r')))
+        --end;
+    return text.left(end);
+}
+
 bool IsAcceptableText(QStringView text, QStringView acceptableChars, bool caseSensitive)
 {
     for (QChar c : text) {
@@ -141,6 +157,7 @@ TEditEx::TEditEx(QWidget *parent)
     // Dropped text would bypass the paste check; the field takes text by
     // typing and pasting only.
     setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, &TEditEx::enforceContent);
 }
 
 TEditEx::~TEditEx()
@@ -152,6 +169,30 @@ TEditEx::~TEditEx()
 void TEditEx::setCharsLimittingOption(const TCharsLimittingOption &source)
 {
     m_option->assign(source);
+}
+
+bool TEditEx::acceptsText(const QString &content) const
+{
+    if (HoldsControlChars(content))
+        return false;
+    return !m_option->isLimitChars() || m_option->isAcceptable(content);
+}
+
+void TEditEx::enforceContent()
+{
+    if (m_restoring)
+        return;
+    const QString now = text();
+    // The text a changed option finds in the field stays (that is reported
+    // by the option's own check); only text coming in is judged here.
+    if (now == m_accepted || acceptsText(now)) {
+        m_accepted = now;
+        return;
+    }
+    m_restoring = true;
+    setText(m_accepted);
+    m_restoring = false;
+    runGuarded([] { throw EUnacceptableChar(QString::fromLatin1(TextRefused)); }, this);
 }
 
 void TEditEx::checkText(TCharsLimittingOption *option)
@@ -172,14 +213,18 @@ void TEditEx::checkTyped(const QString &chars) const
 
 void TEditEx::checkPasted(const QString &clip) const
 {
-    if (m_option->isLimitChars() && !m_option->isAcceptable(clip))
+    if (HoldsControlChars(clip) || (m_option->isLimitChars() && !m_option->isAcceptable(clip)))
         throw EUnacceptableChar(QString::fromLatin1(PasteRefused));
 }
 
 void TEditEx::requestPaste()
 {
-    checkPasted(QGuiApplication::clipboard()->text());
-    paste();
+    const QString clip = WithoutTrailingLineBreaks(QGuiApplication::clipboard()->text());
+    checkPasted(clip);
+    // What QLineEdit::paste does, with the cleaned text: an empty clip still
+    // replaces a selection.
+    if (!clip.isEmpty() || hasSelectedText())
+        insert(clip);
 }
 
 void TEditEx::keyPressEvent(QKeyEvent *event)
@@ -224,18 +269,18 @@ void TEditEx::contextMenuEvent(QContextMenuEvent *event)
 
 void TEditEx::mouseReleaseEvent(QMouseEvent *event)
 {
-    // The middle button pastes the X11 selection: the same check applies.
+    // The middle button pastes the X11 selection: the same check and the
+    // same cleaning apply, so it is pasted here rather than by QLineEdit.
     if (event->button() == Qt::MiddleButton && !isReadOnly()
         && QGuiApplication::clipboard()->supportsSelection()) {
-        bool accepted = false;
+        event->accept();
         runGuarded([&] {
-            checkPasted(QGuiApplication::clipboard()->text(QClipboard::Selection));
-            accepted = true;
+            const QString clip = WithoutTrailingLineBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            checkPasted(clip);
+            deselect();
+            insert(clip);
         }, this);
-        if (!accepted) {
-            event->accept();
-            return;
-        }
+        return;
     }
     QLineEdit::mouseReleaseEvent(event);
 }

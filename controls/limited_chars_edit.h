@@ -19,6 +19,15 @@ public:
 // text is acceptable.
 bool IsAcceptableText(QStringView text, QStringView acceptableChars, bool caseSensitive);
 
+// True when the text holds a control character (codes 0 to 31 and 127): a
+// single-line entry never holds one, as a unit or the settings file would
+// take it as part of the value (a line break ends a line in both).
+bool HoldsControlChars(QStringView text);
+
+// The text without the line breaks (CR, LF) at its end: what a copied line
+// usually carries along.
+QString WithoutTrailingLineBreaks(const QString &text);
+
 // The restriction: on/off, the accepted characters, case sensitivity. A change
 // of any value calls the change event, unless updates are being held.
 class TCharsLimittingOption {
@@ -86,9 +95,17 @@ public:
     bool isCaseSensitive() const { return m_option->isCaseSensitive(); }
     void setIsCaseSensitive(bool on) { m_option->setIsCaseSensitive(on); }
 
-    // A paste request: with the restriction on, the whole clipboard text must
-    // be acceptable, else EUnacceptableChar is thrown and nothing is pasted.
+    // A paste request. Line breaks at the end of the clipboard text are left
+    // out; any other control character refuses the paste, and so does, with
+    // the restriction on, a text that isn't acceptable as a whole: then
+    // EUnacceptableChar is thrown and nothing is pasted.
     void requestPaste();
+
+    // Whether the field would keep this text: no control character, and
+    // acceptable to the restriction when it is on. Code that puts values in
+    // (the settings file, a unit's reply) asks first and refuses the value
+    // itself, rather than having it replaced and reported afterwards.
+    Q_INVOKABLE bool acceptsText(const QString &content) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -97,9 +114,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Whatever way text got in (undo, redo, a drop, an input method, a
+    // setText): content with a control character, or one the restriction
+    // refuses, is replaced by the last accepted content and reported.
+    void enforceContent();
+
     void checkText(TCharsLimittingOption *option);
     void checkTyped(const QString &chars) const;
     void checkPasted(const QString &clip) const;
 
     std::unique_ptr<TCharsLimittingOption> m_option;
+    QString m_accepted;
+    bool m_restoring = false;
 };

@@ -6,6 +6,7 @@
 #include "list_box.h"
 #include "veltra_error.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 
 #include <QAbstractButton>
@@ -47,7 +48,7 @@ void TestMainWindow::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
 }
 
 void TestMainWindow::init()

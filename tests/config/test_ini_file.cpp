@@ -17,6 +17,9 @@ private slots:
     void writeRefusesLineBreaks();
     void fileOwnerOnly();
     void unwritablePath();
+    void readOnlyFileKept();
+    void sizeLimit_data();
+    void sizeLimit();
     void settingsPath_data();
     void settingsPath();
     void settingsFoldersCreated();
@@ -146,7 +149,7 @@ void TestIniFile::fileOwnerOnly()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
 
     IniDocument doc;
-    QVERIFY(ReadIniFile(path, doc));
+    QCOMPARE(ReadIniFile(path, doc), IniRead::Ok);
     QVERIFY(doc.writeString("Form1", "y", "2"));
     QVERIFY(WriteIniFile(path, doc));
     struct stat st {};
@@ -154,7 +157,7 @@ void TestIniFile::fileOwnerOnly()
     QCOMPARE(st.st_mode & 07777, mode_t(0600));
 
     IniDocument back;
-    QVERIFY(ReadIniFile(path, back));
+    QCOMPARE(ReadIniFile(path, back), IniRead::Ok);
     QCOMPARE(back.readString("form1", "X"), QByteArray("1"));
     QCOMPARE(back.readString("form1", "Y"), QByteArray("2"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"veltra.ini"});
@@ -169,8 +172,55 @@ void TestIniFile::unwritablePath()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     IniDocument doc;
-    QVERIFY(!ReadIniFile(dir.filePath("notadir/veltra.ini"), doc));
+    QCOMPARE(ReadIniFile(dir.filePath("notadir/veltra.ini"), doc), IniRead::Missing);
     QVERIFY(!WriteIniFile(dir.filePath("notadir/veltra.ini"), doc));
+}
+
+void TestIniFile::readOnlyFileKept()
+{
+    // Root could replace it; the owner's wish not to have it written wins.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("veltra.ini");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[Form1]\nx=1\n");
+    old.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    IniDocument doc;
+    QCOMPARE(ReadIniFile(path, doc), IniRead::Ok);
+    QVERIFY(doc.writeString("Form1", "x", "2"));
+    QVERIFY(!WriteIniFile(path, doc));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("[Form1]\nx=1\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"veltra.ini"});
+}
+
+void TestIniFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<IniRead>("expected");
+    QTest::newRow("at the limit") << IniFileSizeLimit << IniRead::Ok;
+    QTest::newRow("one byte over") << IniFileSizeLimit + 1 << IniRead::TooLarge;
+    QTest::newRow("far over") << 50 * IniFileSizeLimit << IniRead::TooLarge;
+}
+
+void TestIniFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(IniRead, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("veltra.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Form1]\nx=1\n");
+    QVERIFY(f.resize(size)); // the rest reads as zero bytes, costs no disk
+    f.close();
+    IniDocument doc = IniDocument::parse("[Form1]\nx=kept\n");
+    QCOMPARE(ReadIniFile(path, doc), expected);
+    QCOMPARE(doc.readString("Form1", "x"), QByteArray(expected == IniRead::Ok ? "1" : "kept"));
 }
 
 void TestIniFile::settingsPath_data()

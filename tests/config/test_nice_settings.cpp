@@ -121,6 +121,7 @@ private slots:
     void badStoredSecret();
     void unwritableFolder();
     void unreadableFileKept();
+    void lineBreakValueNotSaved();
     void factoryDefaults();
     void formProperties();
     void programEntriesFromControls();
@@ -331,6 +332,28 @@ void TestNiceSettings::unwritableFolder()
     QCOMPARE(w.keys[0]->text(), QString("0123456789abcdefABCDEF0123"));
     QCOMPARE(w.keys[1]->text(), QString("abcde"));
     QCOMPARE(w.keys[3]->text(), QString("k e y"));
+}
+
+void TestNiceSettings::lineBreakValueNotSaved()
+{
+    // A value the file can't hold is reported, and the section saved
+    // before stays as it was, SSID and all.
+    const QByteArray stored("[Other]\nkept=yes\n[Form1]\nSpecifySSID.text=Saved\nCBPSKorWEP.itemindex=1\n");
+    writeFile(iniPath(), stored);
+    FakeWindow w;
+    TNiceSettings settings(&w);
+    SetUpWindowSettings(settings);
+    w.ssid->setText("HomeNet\n");
+    QCOMPARE(w.ssid->text(), QString("HomeNet\n"));
+    try {
+        SaveDefaults(settings);
+        QFAIL("no error raised");
+    } catch (const VeltraError &e) {
+        QCOMPARE(e.text(), "SpecifySSID.text holds a line break and can't be saved; " + iniPath() + " is unchanged");
+    }
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), stored);
 }
 
 void TestNiceSettings::unreadableFileKept()

@@ -31,6 +31,8 @@ private slots:
     void optionChange_data();
     void optionChange();
     void changeEvents();
+    void contentObeysLimit_data();
+    void contentObeysLimit();
 
 private:
     // The single box shown, as the standard error box words it; empty when
@@ -188,6 +190,14 @@ void TestLimitedCharsEdit::paste_data()
         QTest::newRow(qPrintable(r + ": bad first")) << true << "x1" << r << "" << PasteRefused;
         QTest::newRow(qPrintable(r + ": line break")) << true << "ab\n12" << r << "" << PasteRefused;
         QTest::newRow(qPrintable(r + ": off")) << false << "xyz" << r << "xyz" << "";
+        // A copied line brings its line break along; it is left out, also
+        // with the restriction off. Any other control character refuses.
+        QTest::newRow(qPrintable(r + ": trailing LF, off")) << false << "HomeNet\n" << r << "HomeNet" << "";
+        QTest::newRow(qPrintable(r + ": trailing CR LF, off")) << false << "veltra-demo\r\n" << r << "veltra-demo" << "";
+        QTest::newRow(qPrintable(r + ": trailing CR LF, hex")) << true << "ab12\r\n" << r << "ab12" << "";
+        QTest::newRow(qPrintable(r + ": inner LF, off")) << false << "Home\nNet" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": tab, off")) << false << "a\tb" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": escape, off")) << false << QStringLiteral("a\x1b") << r << "" << PasteRefused;
     }
     QTest::newRow("long hex cut to fit") << true << QString(30, QLatin1Char('a')) << "Ctrl+V" << QString(26, QLatin1Char('a'))
                                          << "";
@@ -336,3 +346,72 @@ void TestLimitedCharsEdit::changeEvents()
 
 QTEST_MAIN(TestLimitedCharsEdit)
 #include "test_limited_chars_edit.moc"
+
+void TestLimitedCharsEdit::contentObeysLimit_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("error");
+    // Typed under an ASCII key type, emptied and restricted by a switch to a
+    // hex type, then brought back by the menu's Undo.
+    QTest::newRow("undo past the filter") << "undo" << true << "helloworld" << "" << TextRefused;
+    QTest::newRow("undo within the limit") << "undo" << true << "abc123" << "abc123" << "";
+    QTest::newRow("redo past the filter") << "redo" << true << "helloworld" << "" << TextRefused;
+    QTest::newRow("setText refused") << "setText" << true << "xyz" << "" << TextRefused;
+    QTest::newRow("setText hex") << "setText" << true << "0a" << "0a" << "";
+    QTest::newRow("setText line break, off") << "setText" << false << "Home\nNet" << "" << TextRefused;
+    QTest::newRow("setText plain, off") << "setText" << false << "Home Net" << "Home Net" << "";
+    QTest::newRow("input method refused") << "input method" << true << "zz" << "" << TypedRefused;
+    QTest::newRow("input method tab, off") << "input method" << false << "a\tb" << "" << TextRefused;
+}
+
+// Whatever way text comes in, the field's content obeys its current
+// restriction and never holds a control character.
+void TestLimitedCharsEdit::contentObeysLimit()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, limit);
+    QFETCH(QString, incoming);
+    QFETCH(QString, expected);
+    QFETCH(QString, error);
+
+    auto menuAction = [this](const QString &caption) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), m_edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(m_edit, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *found = nullptr;
+        for (QAction *a : menu ? menu->actions() : QList<QAction *>{})
+            if (a->text().startsWith(caption))
+                found = a;
+        if (found && found->isEnabled())
+            found->trigger();
+        if (menu)
+            menu->close();
+        return found != nullptr;
+    };
+
+    m_edit->setIsLimitChars(false);
+    if (route == QLatin1String("undo") || route == QLatin1String("redo")) {
+        QTest::keyClicks(m_edit, incoming);
+        QCOMPARE(m_edit->text(), incoming);
+        if (route == QLatin1String("redo"))
+            QVERIFY(menuAction(QStringLiteral("&Undo")));
+        else
+            m_edit->clear(); // what a switch of the key type does first
+        QCOMPARE(m_edit->text(), QString());
+        m_edit->setIsLimitChars(limit);
+        QVERIFY(menuAction(route == QLatin1String("undo") ? QStringLiteral("&Undo") : QStringLiteral("&Redo")));
+    } else if (route == QLatin1String("setText")) {
+        m_edit->setIsLimitChars(limit);
+        m_edit->setText(incoming);
+    } else {
+        m_edit->setIsLimitChars(limit);
+        QInputMethodEvent event;
+        event.setCommitString(incoming);
+        QApplication::sendEvent(m_edit, &event);
+    }
+    QCOMPARE(m_edit->text(), expected);
+    QCOMPARE(shownError(), error.isEmpty() ? QString() : standardErrorBoxText(error));
+}

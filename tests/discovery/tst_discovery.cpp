@@ -7,6 +7,7 @@
 #include "handler_timer.h"
 #include "list_box.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 
 #include <QClipboard>
@@ -68,7 +69,7 @@ void TestDiscovery::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1); // 25 ms ticks, 50 ms / 300 ms status polling
     peer = std::make_unique<PrivateNetwork::PeerHost>(QStringLiteral("disc"));
     QVERIFY(peer->ok());

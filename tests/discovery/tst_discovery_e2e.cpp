@@ -5,6 +5,7 @@
 #include "handler_timer.h"
 #include "list_box.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 
 #include <QLineEdit>
@@ -46,7 +47,7 @@ void TestDiscoveryEndToEnd::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(1.0);
     peer = std::make_unique<PrivateNetwork::PeerHost>(QStringLiteral("disce2e"));
     QVERIFY(peer->ok());

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 
 #include <QtTest>
@@ -24,7 +25,7 @@ void TestSendErrors::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(false, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1);
 }
 

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "startup.h"
 #include "time_base.h"
 #include "veltra_error.h"
@@ -64,7 +65,7 @@ void TestUdpLink::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1); // 25 ms ticks
     sender = std::make_unique<UdpSender>();
 }

@@ -13,7 +13,7 @@ struct Collected {
     TPacketEvent handler()
     {
         return [this](QObject *, const TPacketInfo &p) {
-            QVERIFY(QThread::currentThread() == qApp->thread());
+            QVERIFY(QThread::currentThread() == QCoreApplication::instance()->thread());
             records << p;
         };
     }

@@ -3,6 +3,7 @@
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "collected_packets.h"
 #include "packet_builder.h"
 #include "packet_text.h"
@@ -101,7 +102,7 @@ void TestMonitorCapture::init()
 {
     QString why;
     if (!PrivateNetwork::enter(false, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
 }
 
 void TestMonitorCapture::rawSocketLogsUnitBroadcast()
@@ -230,7 +231,7 @@ void TestMonitorCapture::withoutNetRawTheStartIsRefused()
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
-        QSKIP("setpriv (util-linux) is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("setpriv (util-linux) is not installed"));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildModeVar), QStringLiteral("1"));
@@ -283,7 +284,7 @@ QList<TPacketInfo> arpRecords(const Collected &got)
 void TestMonitorCapture::pcapSeesArpWhenNonIpAllowed()
 {
     if (!packetLibrary())
-        QSKIP("libpcap is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("libpcap is not installed"));
     QVERIFY(makeVethPair());
     Collected got;
     TMonitorPcap m;
@@ -327,7 +328,7 @@ void TestMonitorCapture::pcapSeesArpWhenNonIpAllowed()
 void TestMonitorCapture::pcapDropsArpWhenNonIpIgnored()
 {
     if (!packetLibrary())
-        QSKIP("libpcap is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("libpcap is not installed"));
     QVERIFY(makeVethPair());
     Collected got;
     TMonitorPcap m;
@@ -356,7 +357,7 @@ void TestMonitorCapture::pcapDropsArpWhenNonIpIgnored()
 void TestMonitorCapture::pcapAdapterAddresses()
 {
     if (!packetLibrary())
-        QSKIP("libpcap is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("libpcap is not installed"));
     QVERIFY(makeVethPair());
     TMonitorPcap m;
     QStringList addresses, masks, broadcasts;

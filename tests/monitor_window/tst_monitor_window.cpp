@@ -5,6 +5,7 @@
 #include "handler_timer.h"
 #include "list_box.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 #include "wire.h"
 
@@ -49,7 +50,7 @@ void TestMonitorWindow::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     // A second address, so that there is another interface entry to choose.
     QVERIFY(PrivateNetwork::run(QStringLiteral("ip addr add 169.254.88.1/16 dev vtlan0")));
     TimeBase::setFactor(0.1);
@@ -159,7 +160,7 @@ void TestMonitorWindow::noAddressSelectedDoesNothing()
 void TestMonitorWindow::packetDriverBackEnd()
 {
     if (!form->MonitorPcap || form->AdapterList->count() == 0)
-        QSKIP("libpcap lists no adapter here");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("libpcap lists no adapter here"));
     QVERIFY(form->UseWinPCap->isEnabled());
     form->doMonitorClick(); // stop the raw-socket monitor
     form->UseWinPCap->setChecked(true);

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "startup.h"
 #include "time_base.h"
 
@@ -36,7 +37,7 @@ void TestStartupWarnings::networkNotReady()
     if (!entered) {
         QString why;
         if (!PrivateNetwork::enter(false, &why)) // loopback only: the address list is "127.0.0.1"
-            QSKIP(qPrintable(why));
+            VELTRA_SKIP_OR_FAIL(why);
         entered = true;
     }
     TimeBase::setFactor(0.1);
@@ -71,9 +72,9 @@ void TestStartupWarnings::networkNotReady()
 void TestStartupWarnings::permissionRefused()
 {
     if (!PrivateNetwork::available())
-        QSKIP("needs root to create a network namespace");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("needs root to create a network namespace"));
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("setpriv (util-linux) is missing");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("setpriv (util-linux) is missing"));
     // The child starts the program without the right to open raw sockets.
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,7 +101,7 @@ void TestStartupWarnings::permissionChild()
         QSKIP("runs only as the child of permissionRefused");
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     ModalBoxCatcher catcher;
     const int code = runVeltraProgrammer(nullptr, {}, [](TForm1 &form) {
         std::printf("last log line: %s\n", qPrintable(form.LogWin->toPlainText().split('\n').last()));

@@ -5,14 +5,17 @@
 #include "clickable_label.h"
 #include "edit_ip_addr.h"
 #include "form_rules.h"
+#include "form_values.h"
 #include "handler_timer.h"
 #include "limited_chars_edit.h"
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -70,6 +73,11 @@ private slots:
     void queryButtonRule();
     void technicianEntersRoutedAddress();
     void helpTextsFitTheirBoxes();
+    void pastedLineBreakLeftOut_data();
+    void pastedLineBreakLeftOut();
+    void loadedPassPhraseKeptUntilEdited();
+    void listsKeepTheirSelection_data();
+    void listsKeepTheirSelection();
 
 private:
     void choose(QComboBox *combo, int index);
@@ -83,7 +91,7 @@ void TestOptions::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
 }
 
 void TestOptions::init()
@@ -689,3 +697,123 @@ void TestOptions::helpTextsFitTheirBoxes()
 
 QTEST_MAIN(TestOptions)
 #include "tst_options.moc"
+
+// ------------------------------------------------------ hostile entries
+
+void TestOptions::pastedLineBreakLeftOut_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("SSID, LF") << "SpecifySSID" << "HomeNet\n" << "HomeNet" << 0;
+    QTest::newRow("pass phrase, CR LF") << "SpecifyPassword" << "veltra-demo\r\n" << "veltra-demo" << 0;
+    QTest::newRow("SSID, inner tab") << "SpecifySSID" << "Home\tNet" << "" << 1;
+    QTest::newRow("pass phrase, inner LF") << "SpecifyPassword" << "veltra\ndemo" << "" << 1;
+}
+
+// A copied line pasted into an entry goes to the unit without its line
+// break; other control characters are refused with a box.
+void TestOptions::pastedLineBreakLeftOut()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, clip);
+    QFETCH(QString, expected);
+    QFETCH(int, boxes);
+    auto *edit = form->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    ModalBoxCatcher catcher;
+    QGuiApplication::clipboard()->setText(clip);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(catcher.boxes.size(), boxes);
+    if (boxes)
+        QCOMPARE(catcher.boxes[0].text, QStringLiteral("Pasting unacceptable character."));
+}
+
+// A pass phrase longer than a unit takes comes back whole from the settings
+// file, but it can't be programmed, and the typing limit returns with the
+// user's first edit.
+void TestOptions::loadedPassPhraseKeptUntilEdited()
+{
+    form->SelectedUnitId = "0050C2AABBCC";
+    QTest::keyClicks(form->SpecifySSID, QStringLiteral("a"));
+    const QString loaded(100, QLatin1Char('p'));
+    QVERIFY(SetFormEntry(form.get(), QStringLiteral("SpecifyPassword.text"), loaded));
+    QCOMPARE(form->SpecifyPassword->text(), loaded);
+    waitTicks(2);
+    QVERIFY(!form->BProgramUnit->isEnabled());
+
+    // Typing at the end adds nothing; deleting shrinks what the field takes.
+    form->SpecifyPassword->setFocus();
+    form->SpecifyPassword->end(false);
+    QTest::keyClicks(form->SpecifyPassword, QStringLiteral("q"));
+    QCOMPARE(form->SpecifyPassword->text(), loaded);
+    QTest::keyClick(form->SpecifyPassword, Qt::Key_Backspace);
+    QCOMPARE(form->SpecifyPassword->text().size(), 99);
+    QTest::keyClicks(form->SpecifyPassword, QStringLiteral("q"));
+    QCOMPARE(form->SpecifyPassword->text().size(), 99);
+
+    // Replaced by typing: back at 63.
+    form->SpecifyPassword->selectAll();
+    QTest::keyClicks(form->SpecifyPassword, QString(70, QLatin1Char('x')));
+    QCOMPARE(form->SpecifyPassword->text(), QString(63, QLatin1Char('x')));
+    QCOMPARE(form->SpecifyPassword->maxLength(), 63);
+    waitTicks(2);
+    QVERIFY(form->BProgramUnit->isEnabled());
+}
+
+void TestOptions::listsKeepTheirSelection_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("units") << "LBUnits";
+    QTest::newRow("sites") << "LBSites";
+    QTest::newRow("monitor addresses") << "MonIpList";
+    QTest::newRow("network interfaces") << "AdapterList";
+}
+
+// Neither a Ctrl+click on the selected line nor a click below the lines
+// empties a single-selection list.
+void TestOptions::listsKeepTheirSelection()
+{
+    QFETCH(QString, list);
+    auto *box = form->findChild<TListBox *>(list);
+    QVERIFY(box);
+    box->setVisible(true);
+    for (QWidget *w = box->parentWidget(); w && w != form.get(); w = w->parentWidget())
+        w->setVisible(true);
+    if (list == QLatin1String("LBUnits")) {
+        box->addItem(QStringLiteral("00:50:C2:AA:BB:CC"));
+        box->addItem(QStringLiteral("00:50:C2:AA:BB:CD"));
+    }
+    while (box->count() < 2)
+        box->addItem(QStringLiteral("entry %1").arg(box->count()));
+    ModalBoxCatcher catcher(QMessageBox::Ok);
+    QWidget *view = box->viewport();
+    const QPoint first = box->visualItemRect(box->item(0)).center();
+    QTest::mouseClick(view, Qt::LeftButton, {}, first);
+    QVERIFY(box->item(0)->isSelected());
+    const QString label = form->LSelected->text();
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, first);
+    QVERIFY(box->item(0)->isSelected());
+    QCOMPARE(box->selectedItems().size(), 1);
+    QTest::keyClick(box, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(box->item(0)->isSelected());
+
+    // A list full of lines has no empty area (the interface list may be).
+    const QRect last = box->visualItemRect(box->item(box->count() - 1));
+    if (last.bottom() + 4 < view->height()) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 3));
+        QVERIFY(box->item(0)->isSelected());
+        QCOMPARE(box->selectedItems().size(), 1);
+    } else {
+        QVERIFY(list != QLatin1String("LBUnits") && list != QLatin1String("LBSites"));
+    }
+    if (list == QLatin1String("LBUnits")) {
+        QCOMPARE(label, QStringLiteral("Step 1: Select Unit: 00:50:C2:AA:BB:CC"));
+        QCOMPARE(form->LSelected->text(), label);
+        QCOMPARE(form->SelectedUnitId, QByteArray("0050C2AABBCC"));
+    }
+}

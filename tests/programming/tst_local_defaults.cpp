@@ -5,6 +5,7 @@
 #include "modal_box_catcher.h"
 #include "nice_settings.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
 
@@ -60,6 +61,9 @@ private slots:
     void handEditedFile_data();
     void handEditedFile();
     void saveToAFolderThatCannotExist();
+    void readOnlyFileNotWritten();
+    void oversizedFileRefused_data();
+    void oversizedFileRefused();
     void defaultSettings();
 
 private:
@@ -74,7 +78,7 @@ void TestLocalDefaults::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1);
 }
 
@@ -306,6 +310,59 @@ void TestLocalDefaults::saveToAFolderThatCannotExist()
     QCOMPARE(secretTexts(*form), typed);
     QCOMPARE(form->SpecifySSID->text(), QStringLiteral("Net"));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestLocalDefaults::readOnlyFileNotWritten()
+{
+    // The owner made the file read-only; running as root must not override that.
+    const QByteArray stored("[Form1]\nSpecifySSID.text=Stored\n");
+    QVERIFY(writeFile(iniPath(), stored));
+    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0444) == 0);
+    startWithProfile(home->path());
+    RunEntries entries;
+    entries.ssid = "Net";
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    ModalBoxCatcher catcher;
+
+    form->Button6->click();
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Unable to write to %1.").arg(iniPath()));
+    QCOMPARE(readFile(iniPath()), stored);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    QCOMPARE(form->SpecifyPassword->text(), QStringLiteral("correct horse"));
+}
+
+void TestLocalDefaults::oversizedFileRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("LOAD DEFAULTS") << "Button7" << "read";
+    QTest::newRow("SAVE DEFAULTS") << "Button6" << "written";
+}
+
+// A settings file far beyond any real one is neither read whole nor replaced.
+void TestLocalDefaults::oversizedFileRefused()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, verb);
+    QVERIFY(writeFile(iniPath(), "[Form1]\nSpecifySSID.text=Stored\n"));
+    QFile big(iniPath());
+    QVERIFY(big.resize(300 * 1024 * 1024)); // sparse: costs no disk
+    startWithProfile(home->path());
+    QTest::keyClicks(form->SpecifySSID, QStringLiteral("Net"));
+    ModalBoxCatcher catcher;
+
+    form->findChild<QPushButton *>(button)->click();
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text,
+             QStringLiteral("The settings file %1 is larger than 1 MiB and is not %2.").arg(iniPath(), verb));
+    QCOMPARE(form->SpecifySSID->text(), QStringLiteral("Net"));
+    QCOMPARE(QFileInfo(iniPath()).size(), qint64(300) * 1024 * 1024);
+    QVERIFY(big.open(QIODevice::ReadOnly));
+    QCOMPARE(big.read(8), QByteArray("[Form1]\n"));
 }
 
 void TestLocalDefaults::defaultSettings()

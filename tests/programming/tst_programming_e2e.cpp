@@ -7,6 +7,7 @@
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
 
@@ -60,7 +61,7 @@ void TestProgrammingEndToEnd::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(1.0);
     peer = new PrivateNetwork::PeerHost(QStringLiteral("e2e"));
     QVERIFY(peer->ok());

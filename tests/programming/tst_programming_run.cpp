@@ -7,6 +7,7 @@
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
 
@@ -63,7 +64,7 @@ void TestProgrammingRun::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1); // 25 ms form ticks, 80 ms progress ticks
     unit = new PrivateNetwork::PeerHost(QStringLiteral("prog"));
     QVERIFY(unit->ok());

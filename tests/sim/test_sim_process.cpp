@@ -2,6 +2,7 @@
 // process first moves into a network namespace of its own, so neither the
 // simulator it starts nor its own socket can reach any real network.
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "program_commands.h"
 #include "unit_message.h"
 
@@ -53,7 +54,7 @@ private:
 void TestSimProcess::initTestCase()
 {
     if (!PrivateNetwork::available())
-        QSKIP("needs root to create a network namespace for the simulator");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("needs root to create a network namespace for the simulator"));
     const QByteArray before = ownNetworkNamespace();
     QString why;
     QVERIFY2(PrivateNetwork::enter(false, &why), qPrintable(why));
