@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 
@@ -224,6 +225,18 @@ const char *const Help3Text =
     "128 bit, 10 for 64 bit; ascii: 13 or 5 characters) and select the key "
     "the network uses.";
 
+// The application's style, with "*" as the password character.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // An input's accessible name is its label's text without the accelerator
 // mark and the trailing ":" or "-"; the label becomes its buddy, so the
 // label's mnemonic (where it has one) moves the focus to the input.
@@ -387,7 +400,13 @@ void TForm1::createControls()
     SpecifyPassword->setFont(arial);
     SpecifyPassword->setMaxLength(63);
     SpecifyPassword->setEchoMode(QLineEdit::Password);
-    SpecifyPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // shown as "*"
+    // Shown as "*". A style rather than a style sheet: a style sheet would
+    // take the field off the window's palette and paint it in the desktop
+    // theme's colours.
+    // Owned by the window and made after the field, so it outlives it.
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(this);
+    SpecifyPassword->setStyle(stars);
     ObscurePassword = checkBox(PSKPanel, "ObscurePassword", QStringLiteral("Obscure Password"), 0, 44, 150, true);
 
     WEPPanel = panel(this, "WEPPanel", 248, 278, 305, 147);
