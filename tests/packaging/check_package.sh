@@ -67,8 +67,10 @@ echo "$depends" | grep -q 'libqt6widgets6' || fail "Depends were not computed fr
 dpkg-deb -f "$deb" Recommends | grep -q 'libpcap' || fail "libpcap is not recommended"
 
 echo "== lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+lintian_ok=yes
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_ok=""
+grep -v 'running with root privileges' "$work/lintian.log" || true
+[ -n "$lintian_ok" ] || fail "lintian reports errors"
 
 echo "== desktop entry and AppStream metadata"
 dpkg-deb -x "$deb" "$work/tree"
@@ -80,6 +82,33 @@ for page in "$work"/tree/usr/share/man/man1/*.gz; do
   out=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1) || fail "groff: $page"
   [ -z "$out" ] || fail "manual page warnings in $page: $out"
 done
+
+echo "== bash completion for veltra"
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  completions=$(bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    complete_words() {
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}; COMPREPLY=()
+      _veltra veltra "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+      echo "${COMPREPLY[*]}"
+    }
+    complete_words veltra ""
+    complete_words veltra program 0011AABBCCDD --security ""
+    complete_words veltra program 0011AABBCCDD --mode ""
+    complete_words veltra list --
+    complete_words veltra batch plan.csv --
+  ' completion "$(dirname "$0")/../../packaging/veltra.bash-completion")
+  expected_completions="list status survey version info read program batch decode doctor
+wpa wep-open wep-shared
+bridged routed dhcp
+--seconds --interface --probe --help --json --demo
+--report --timeout --help --json --demo"
+  [ "$completions" = "$expected_completions" ] || fail "completion offers: $completions"
+  echo "commands and values complete"
+else
+  echo "bash-completion is not installed: completion not checked"
+fi
 
 echo "== install into a temporary root: postinst gives cap_net_raw"
 root=$work/root
