@@ -19,7 +19,13 @@ for tool in cpack dpkg dpkg-deb lintian desktop-file-validate appstreamcli getca
 done
 getent passwd nobody >/dev/null || skip "no user 'nobody' to run the program as"
 
-work=$(mktemp -d "$build/packaging-check.XXXXXX")
+# The installed tree must be reachable by user nobody and sit on a file
+# system that honours file capabilities (not mounted nosuid).
+work=$(mktemp -d "${TMPDIR:-/tmp}/veltra-package-check.XXXXXX")
+if findmnt -no OPTIONS --target "$work" 2>/dev/null | grep -qw nosuid; then
+  rmdir "$work"
+  work=$(mktemp -d "$build/packaging-check.XXXXXX")
+fi
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -129,10 +135,13 @@ getcap "$root/usr/bin/veltra-unit-sim" | grep -q cap_ && fail "veltra-unit-sim n
 
 echo "== the installed program, as user nobody, starts its monitor"
 home=$work/home
-mkdir -p "$home"
-chown nobody "$home"
+mkdir -p "$home/runtime"
+chmod 700 "$home/runtime"
+chown -R nobody "$home"
 uid=$(id -u nobody)
 program=$root/usr/bin/veltra-programmer
+setpriv --reuid="$uid" --regid="$(id -g nobody)" --clear-groups test -x "$program" ||
+  fail "user nobody can't reach $program (a folder on its path is closed to others)"
 # A namespace of its own with one link-local interface: nothing leaves this
 # machine, and the program's network check finds an address.
 unshare -n bash -s "$program" "$home" "$uid" "$work/run.log" <<'INNER' || fail "the unprivileged run (log above)"
@@ -144,7 +153,8 @@ ip addr add 169.254.66.1/16 dev vpk0
 ip link set vpk1 up
 ip link set vpk0 up
 ip route add default dev vpk0
-env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" \
+  QT_QPA_PLATFORM=offscreen \
   setpriv --reuid="$uid" --regid="$(id -g nobody)" --clear-groups "$program" >"$log" 2>&1 &
 pid=$!
 opened=""
