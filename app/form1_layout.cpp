@@ -16,12 +16,47 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 
 namespace {
 
 constexpr int EditHeight = 21;
+
+// The window is white by design, so its colours can't follow a dark or
+// high-contrast desktop theme: every role a control on it draws with is set
+// here, for every colour group, and children inherit them. Disabled text
+// is the darkest grey that still reads as disabled (4.5:1 on white).
+QPalette lightPalette()
+{
+    QPalette p;
+    const QColor black(Qt::black), white(Qt::white), disabledText(0x76, 0x76, 0x76);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, white);
+        p.setColor(group, QPalette::WindowText, off ? disabledText : black);
+        p.setColor(group, QPalette::Base, white);
+        p.setColor(group, QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
+        p.setColor(group, QPalette::Text, off ? disabledText : black);
+        p.setColor(group, QPalette::PlaceholderText, disabledText);
+        p.setColor(group, QPalette::Button, QColor(0xf0, 0xf0, 0xf0));
+        p.setColor(group, QPalette::ButtonText, off ? disabledText : black);
+        p.setColor(group, QPalette::BrightText, white);
+        p.setColor(group, QPalette::Light, white);
+        p.setColor(group, QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
+        p.setColor(group, QPalette::Mid, QColor(0xa0, 0xa0, 0xa0));
+        p.setColor(group, QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
+        p.setColor(group, QPalette::Shadow, QColor(0x69, 0x69, 0x69));
+        p.setColor(group, QPalette::Highlight, off ? QColor(0xcc, 0xcc, 0xcc) : QColor(0x00, 0x78, 0xd7));
+        p.setColor(group, QPalette::HighlightedText, off ? black : white);
+        p.setColor(group, QPalette::Link, QColor(Qt::blue));
+        p.setColor(group, QPalette::LinkVisited, QColor(0x80, 0x00, 0x80));
+        p.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
+        p.setColor(group, QPalette::ToolTipText, black);
+    }
+    return p;
+}
 
 QFont arial8(bool bold = false)
 {
@@ -145,9 +180,10 @@ ClickableLabel *linkLabel(QWidget *parent, const char *name, const QString &text
     f.setUnderline(true);
     l->setFont(f);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
+    p.setColor(QPalette::WindowText, p.color(QPalette::Link));
     l->setPalette(p);
     l->setCursor(Qt::PointingHandCursor);
+    l->setFocusPolicy(Qt::StrongFocus); // reached with Tab, opened with Enter
     return place(l, name, x, y);
 }
 
@@ -189,6 +225,116 @@ const char *const Help3Text =
     "128 bit, 10 for 64 bit; ascii: 13 or 5 characters) and select the key "
     "the network uses.";
 
+// The application's style, with "*" as the password character.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// An input's accessible name is its label's text without the accelerator
+// mark and the trailing ":" or "-"; the label becomes its buddy, so the
+// label's mnemonic (where it has one) moves the focus to the input.
+QString labelName(const QLabel *label)
+{
+    QString t = label->text().remove(QLatin1Char('&')).trimmed();
+    while (t.endsWith(QLatin1Char(':')) || t.endsWith(QLatin1Char('-')))
+        t = t.chopped(1).trimmed();
+    return t;
+}
+
+void labelFor(QLabel *label, QWidget *input, const QString &name = QString())
+{
+    label->setBuddy(input);
+    input->setAccessibleName(name.isEmpty() ? labelName(label) : name);
+}
+
+void nameAddress(CEditIPAddr *edit, const QString &name)
+{
+    edit->setAccessibleName(name);
+    for (int k = 0; k < CEditIPAddr::OctetCount; ++k)
+        edit->octetField(k)->setAccessibleName(QStringLiteral("%1, octet %2").arg(name).arg(k + 1));
+}
+
+void nameControls(TForm1 *f)
+{
+    labelFor(f->LSelected, f->LBUnits);
+    labelFor(f->LSites, f->SpecifySSID, QStringLiteral("Step 2: Specify SSID"));
+    f->LBSites->setAccessibleName(QStringLiteral("Step 2: select SSID, networks found by the site survey"));
+    labelFor(f->Label15, f->CBPSKorWEP);
+    labelFor(f->Label9, f->SpecifyPassword);
+    labelFor(f->Label16, f->CBAthenticationType);
+    labelFor(f->LBKeySelect, f->CBKeySelect);
+    const std::pair<QLabel *, TEditEx *> keys[] = {
+        {f->LBKey1, f->EditKey1}, {f->LBKey2, f->EditKey2}, {f->LBKey3, f->EditKey3}, {f->LBKey4, f->EditKey4}};
+    for (const auto &[label, edit] : keys)
+        labelFor(label, edit);
+    labelFor(f->Label8, f->LBNetworkMode);
+    const std::pair<QLabel *, std::pair<CEditIPAddr *, CEditIPAddr *>> rows[] = {
+        {f->Label10, {f->WLANIp, f->DVRIp}},
+        {f->LabelSubnet, {f->WLANSubnet, f->DVRSubnet}},
+        {f->LabelGateway, {f->WLANGateway, f->DVRGateway}}};
+    for (const auto &[rowLabel, edits] : rows) {
+        rowLabel->setBuddy(edits.first);
+        nameAddress(edits.first, labelName(f->LWLANSide) + QLatin1Char(' ') + labelName(rowLabel));
+        nameAddress(edits.second, labelName(f->LDVRSide) + QLatin1Char(' ') + labelName(rowLabel));
+    }
+    f->LWLANSide->setBuddy(f->WLANIp);
+    f->LDVRSide->setBuddy(f->DVRIp);
+    f->ProgressBar1->setAccessibleName(QStringLiteral("Programming progress"));
+
+    f->Image1->setAccessibleName(QStringLiteral("Kestrix logo"));
+    QLabel *const signalPictures[] = {f->Signal0, f->Signal1, f->Signal2, f->Signal3, f->Signal4};
+    for (int i = 0; i < 5; ++i)
+        signalPictures[i]->setAccessibleName(QStringLiteral("Signal strength %1 of 4").arg(i));
+    f->Image4->setAccessibleName(QStringLiteral("Bridged mode: address set on the DVR; Routed mode: address set on "
+                                                "the unit, Wi-Fi traffic routed through it"));
+    f->help1->setAccessibleName(QStringLiteral("Help for step 1"));
+    f->help2->setAccessibleName(QStringLiteral("Help for step 2"));
+    f->help3->setAccessibleName(QStringLiteral("Help for step 3"));
+
+    labelFor(f->Label14, f->MonIpList);
+    labelFor(f->LRoamTriggerLevel, f->RoamLevel, QStringLiteral("Roam Trigger Level"));
+    labelFor(f->LRoamTriggerPeriod, f->RoamTriggerPeriod, QStringLiteral("Roam Trigger Period"));
+    f->Memo3->setAccessibleName(QStringLiteral("Help for Roam Trigger Level"));
+    f->Memo5->setAccessibleName(QStringLiteral("Help for Roam Trigger Period"));
+
+    labelFor(f->Label7, f->AdapterList);
+    labelFor(f->Label1, f->IgnoreIPs);
+    f->IpMask->setAccessibleName(f->IgnoreLAN->text().trimmed());
+    f->ComboBox1->setAccessibleName(QStringLiteral("Radio mode for Set Cap"));
+    f->LogWin->setAccessibleName(QStringLiteral("Monitor log"));
+    f->unfiltered->setAccessibleName(QStringLiteral("Received datagrams, unfiltered"));
+    f->filtered->setAccessibleName(QStringLiteral("Received datagrams, filtered"));
+    f->Memo2->setAccessibleName(QStringLiteral("Diagnostic text"));
+    f->Memo1->setAccessibleName(QStringLiteral("Settings read-back work area"));
+    labelFor(f->Label2, f->Edit3);
+    labelFor(f->Label3, f->Edit1);
+    labelFor(f->Label4, f->Edit2);
+}
+
+// Tab follows the steps, then the left-hand buttons and the two links, then
+// the right-hand column and the engineering view. Hidden and disabled
+// controls are passed over; an address edit is entered at its first octet.
+void orderTabStops(TForm1 *f)
+{
+    QWidget *const chain[] = {
+        f->LBUnits, f->SpecifySSID, f->LBSites, f->CBPSKorWEP, f->SpecifyPassword, f->ObscurePassword,
+        f->CBAthenticationType, f->CBKeySelect, f->EditKey1, f->EditKey2, f->EditKey3, f->EditKey4,
+        f->LBNetworkMode, f->WLANIp->octetField(0), f->WLANSubnet->octetField(0), f->WLANGateway->octetField(0),
+        f->DVRIp->octetField(0), f->DVRSubnet->octetField(0), f->DVRGateway->octetField(0), f->BProgramUnit,
+        f->BLoadSettings, f->Button8, f->Button7, f->Button6, f->Button4, f->Button1, f->bRestart, f->Button3,
+        f->Label11, f->Label13, f->MonIpList, f->RoamLevel, f->RoamTriggerPeriod, f->Button5, f->doMonitor,
+        f->Button9, f->ComboBox1, f->AdapterList, f->LogWin, f->unfiltered, f->filtered, f->Memo2, f->bGetDebug};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 } // namespace
 
 void TForm1::createControls()
@@ -200,9 +346,7 @@ void TForm1::createControls()
     formFont.setPixelSize(11);
     setFont(formFont);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    setPalette(lightPalette()); // before any control is made: they inherit it
 
     const QFont arial = arial8();
     const QFont arialBold = arial8(true);
@@ -256,7 +400,13 @@ void TForm1::createControls()
     SpecifyPassword->setFont(arial);
     SpecifyPassword->setMaxLength(63);
     SpecifyPassword->setEchoMode(QLineEdit::Password);
-    SpecifyPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // shown as "*"
+    // Shown as "*". A style rather than a style sheet: a style sheet would
+    // take the field off the window's palette and paint it in the desktop
+    // theme's colours.
+    // Owned by the window and made after the field, so it outlives it.
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(this);
+    SpecifyPassword->setStyle(stars);
     ObscurePassword = checkBox(PSKPanel, "ObscurePassword", QStringLiteral("Obscure Password"), 0, 44, 150, true);
 
     WEPPanel = panel(this, "WEPPanel", 248, 278, 305, 147);
@@ -429,4 +579,7 @@ void TForm1::createControls()
     BStatus->setEnabled(false);
     Button2 = button(this, "Button2", QStringLiteral("Button2"), 8, 704, 75, 25, false);
     Button2->hide();
+
+    nameControls(this);
+    orderTabStops(this);
 }

@@ -1,4 +1,5 @@
 // Start-up warnings and the traffic display, run on every tick of TGUICheck.
+#include "form_warnings.h"
 #include "form1.h"
 #include "list_box.h"
 #include "monitor_pcap.h"
@@ -7,13 +8,36 @@
 #include "veltra_error.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace {
 
+// The shell's quoting for a path, so that the command can be pasted as it is.
+QString shellQuoted(const QString &path)
+{
+    static const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+");
+    if (!path.isEmpty() && std::all_of(path.begin(), path.end(), [](QChar c) { return plain.contains(c); }))
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
+
+QString PermissionWarningText(const QString &executable)
+{
+    // The first two lines are the message every copy of this program shows;
+    // the last says how a Linux user grants the one right the monitor needs.
+    return QStringLiteral("Please run this application as an Administrator (right click, run-as Administrator)\r\n"
+                          "or disable any firewalls/security software that may block its operation.\r\n"
+                          "On Linux: sudo setcap cap_net_raw+ep %1 (or start it with sudo).")
+        .arg(shellQuoted(executable));
+}
 
 void TForm1::StartupWarnings()
 {
@@ -22,10 +46,7 @@ void TForm1::StartupWarnings()
     if (!PermissionWarningShown && PermissionFailureLogged) {
         PermissionWarningShown = true;
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                        QStringLiteral("Please run this application as an Administrator (right click, run-as "
-                                       "Administrator)\r\nor disable any firewalls/security software that may block "
-                                       "its operation."),
-                        QMessageBox::Ok, this);
+                        PermissionWarningText(QCoreApplication::applicationFilePath()), QMessageBox::Ok, this);
         box.exec();
         requestTermination();
         throw VeltraAbort();

@@ -3,13 +3,35 @@
 #include "demo_transport.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Read before QApplication exists: --help, --version and a bad option
+    // print and end without needing a display.
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const ProgrammerCommandLine line = parseProgrammerCommandLine(words);
+    switch (line.action) {
+    case ProgrammerCommandLine::ShowHelp:
+        std::fputs(programmerHelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case ProgrammerCommandLine::ShowVersion:
+        std::fputs(programmerVersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case ProgrammerCommandLine::BadUsage:
+        std::fprintf(stderr, "veltra-programmer: %s\nTry 'veltra-programmer --help' for more information.\n",
+                     line.error.toLocal8Bit().constData());
+        return 2;
+    case ProgrammerCommandLine::Run:
+        break;
+    }
+
+    QApplication app(argc, argv); // takes Qt's own options
     prepareApplication();
     // --demo runs simulated units inside the program; nothing goes on any network.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--demo")))
+    if (line.demo)
         return runVeltraProgrammer(std::make_unique<DemoTransport>(), {QStringLiteral("--demo")});
     return runVeltraProgrammer(nullptr);
 }

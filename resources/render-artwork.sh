@@ -1,5 +1,6 @@
 #!/bin/sh
-# Renders the SVG drawings to the pictures the window embeds.
+# Renders the SVG drawings to the pictures the window embeds, and the icon
+# to the sizes of the desktop's icon theme (installed by packaging/).
 # Needs librsvg2-bin and imagemagick.
 set -e
 cd "$(dirname "$0")/artwork"
@@ -9,3 +10,7 @@ done
 rsvg-convert signal4.svg -o /tmp/veltra-signal4.png
 convert /tmp/veltra-signal4.png -quality 95 signal4.jpg
 rm -f /tmp/veltra-signal4.png
+mkdir -p icons
+for n in 16 24 32 48 64 128 256; do
+  rsvg-convert -w "$n" -h "$n" icon.svg -o "icons/icon-$n.png"
+done

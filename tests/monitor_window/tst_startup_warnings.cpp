@@ -2,6 +2,7 @@
 // no network address (loopback only) and a refused raw socket (no
 // CAP_NET_RAW, in a child process).
 #include "form1.h"
+#include "form_warnings.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
 #include "skip_or_fail.h"
@@ -19,6 +20,8 @@ class TestStartupWarnings : public QObject {
 private slots:
     void networkNotReady_data();
     void networkNotReady();
+    void permissionRemedyNamesTheExecutable_data();
+    void permissionRemedyNamesTheExecutable();
     void permissionRefused();
     void permissionChild();
 };
@@ -69,6 +72,26 @@ void TestStartupWarnings::networkNotReady()
     }
 }
 
+void TestStartupWarnings::permissionRemedyNamesTheExecutable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("command"); // as it must be pasted into a shell
+    QTest::newRow("plain") << "/usr/bin/veltra-programmer" << "setcap cap_net_raw+ep /usr/bin/veltra-programmer ";
+    QTest::newRow("space") << "/home/tech/my tools/veltra-programmer"
+                           << "setcap cap_net_raw+ep '/home/tech/my tools/veltra-programmer' ";
+    QTest::newRow("quote") << "/opt/it's/veltra-programmer" << "setcap cap_net_raw+ep '/opt/it'\\''s/veltra-programmer' ";
+}
+
+void TestStartupWarnings::permissionRemedyNamesTheExecutable()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, command);
+    const QStringList lines = PermissionWarningText(path).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[2].contains(command), qPrintable(lines[2]));
+    QVERIFY(lines[2].contains(QStringLiteral("sudo")));
+}
+
 void TestStartupWarnings::permissionRefused()
 {
     if (!PrivateNetwork::available())
@@ -88,9 +111,12 @@ void TestStartupWarnings::permissionRefused()
     QVERIFY2(out.contains(QStringLiteral("exit code: 0")), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("last log line: Failed to Start Monitor - Permission denied (#10013 in socket)")),
              qPrintable(out));
+    // The classic advice, then the Linux remedy naming this very executable.
     QVERIFY2(out.contains(QStringLiteral("box: Warning|Please run this application as an Administrator (right click, "
                                          "run-as Administrator)\r\nor disable any firewalls/security software that may "
-                                         "block its operation.|1")),
+                                         "block its operation.\r\nOn Linux: sudo setcap cap_net_raw+ep %1 (or start "
+                                         "it with sudo).|1")
+                              .arg(QCoreApplication::applicationFilePath())),
              qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("boxes: 1")), qPrintable(out));
 }

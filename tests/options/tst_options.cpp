@@ -29,17 +29,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QSlider>
 #include <QtTest>
+#include "url_recorder.h"
 
 using IntList = QList<int>;
 
-// Records the addresses the program asks the desktop to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void openUrl(const QUrl &url) { opened << url; }
-};
 
 class TestOptions : public QObject {
     Q_OBJECT
@@ -486,15 +479,11 @@ void TestOptions::linkLabelsOpenAddresses()
     QFETCH(QString, label);
     QFETCH(QUrl, url);
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "openUrl");
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &recorder, "openUrl");
     auto *link = form->findChild<ClickableLabel *>(label);
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(recorder.opened, QList<QUrl>{url});
     // The address is the one the label shows.
     QVERIFY(url.toString().endsWith(link->text()));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
 }
 
 // ------------------------------------------------------ form state check
