@@ -1,0 +1,99 @@
+#include "cli_command.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+namespace Cli {
+
+namespace {
+
+QList<Command> &registry()
+{
+    static QList<Command> list;
+    return list;
+}
+
+bool g_demo = false;
+
+} // namespace
+
+Registration::Registration(Command command)
+{
+    registry().append(std::move(command));
+}
+
+QList<Command> commands()
+{
+    QList<Command> sorted = registry();
+    std::sort(sorted.begin(), sorted.end(), [](const Command &a, const Command &b) { return a.name < b.name; });
+    return sorted;
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &c : registry())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+bool demoMode()
+{
+    return g_demo;
+}
+
+void setDemoMode(bool on)
+{
+    g_demo = on;
+}
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+std::optional<int> parseArguments(QCommandLineParser &parser, const QString &command,
+                                  const QString &description, const QStringList &args)
+{
+    parser.setApplicationDescription(description);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    QStringList line = args;
+    line.prepend(QStringLiteral("veltra ") + command);
+    if (!parser.parse(line)) {
+        err() << "veltra " << command << ": " << parser.errorText() << "\n"
+              << "Run 'veltra " << command << " --help' for its options.\n";
+        err().flush();
+        return Usage;
+    }
+    if (parser.isSet(help)) {
+        // Qt names the program by the path it was started with: name the command.
+        QString text = parser.helpText();
+        const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+        const QString positional = text.left(firstLineEnd).section(QStringLiteral("[options]"), 1);
+        text.replace(0, firstLineEnd, QStringLiteral("Usage: veltra %1 [options]%2").arg(command, positional));
+        out() << text;
+        out().flush();
+        return Success;
+    }
+    return std::nullopt;
+}
+
+int fail(const QString &command, const QString &message, int code)
+{
+    err() << "veltra " << command << ": " << message << "\n";
+    err().flush();
+    return code;
+}
+
+} // namespace Cli

@@ -1,0 +1,55 @@
+#pragma once
+// One command of the veltra program: its name, a one-line summary for the
+// overview, and the function that runs it. Each command lives in its own
+// cmd_<name>.cpp and registers itself there with a static Registration.
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <optional>
+
+namespace Cli {
+
+// Exit codes shared by every command.
+enum Exit {
+    Success = 0,   // done, and the unit confirmed what was asked
+    Failed = 1,    // the unit answered but the result is wrong, or a send failed
+    Usage = 2,     // bad usage, or a bad plan or file
+    NotHeard = 3,  // the unit was not heard, or did not confirm
+};
+
+struct Command {
+    QString name;
+    QString summary;
+    // Everything after the command's name; returns the exit code.
+    std::function<int(const QStringList &args)> run;
+};
+
+struct Registration {
+    explicit Registration(Command command);
+};
+
+// In the order of the overview (alphabetical).
+QList<Command> commands();
+const Command *findCommand(const QString &name);
+
+// --demo anywhere on the line: simulated units inside the process, nothing
+// is sent on any network.
+bool demoMode();
+void setDemoMode(bool on);
+
+QTextStream &out();
+QTextStream &err();
+
+// Parses a command's arguments. --help prints the command's help; a bad
+// option prints why. Returns an exit code when the command should end
+// there (Success after --help, Usage after an error), nothing otherwise.
+std::optional<int> parseArguments(QCommandLineParser &parser, const QString &command,
+                                  const QString &description, const QStringList &args);
+
+// "veltra <command>: <message>" on stderr; returns code.
+int fail(const QString &command, const QString &message, int code);
+
+} // namespace Cli

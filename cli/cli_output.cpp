@@ -1,0 +1,48 @@
+#include "cli_output.h"
+
+#include "cli_command.h"
+
+#include <QJsonDocument>
+
+namespace Cli {
+
+void printTable(const QStringList &headers, const QList<QStringList> &rows)
+{
+    QList<int> widths;
+    for (const QString &h : headers)
+        widths << h.size();
+    for (const QStringList &row : rows)
+        for (int i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = qMax(widths[i], int(row[i].size()));
+    auto line = [&](const QStringList &cells) {
+        QString text;
+        for (int i = 0; i < cells.size(); ++i) {
+            if (i)
+                text += QLatin1String("  ");
+            text += i + 1 < cells.size() ? cells[i].leftJustified(widths.value(i)) : cells[i];
+        }
+        out() << text << "\n";
+    };
+    line(headers);
+    for (const QStringList &row : rows)
+        line(row);
+    out().flush();
+}
+
+void printFields(const QList<std::pair<QString, QString>> &fields)
+{
+    int width = 0;
+    for (const auto &f : fields)
+        width = qMax(width, int(f.first.size()) + 1);
+    for (const auto &f : fields)
+        out() << (f.first + QLatin1Char(':')).leftJustified(width) << " " << f.second << "\n";
+    out().flush();
+}
+
+void printJson(const QJsonObject &object)
+{
+    out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << "\n";
+    out().flush();
+}
+
+} // namespace Cli
