@@ -32,7 +32,7 @@ TDecodeFileResult decodeCaptureFile(const QString &path, bool fullData, int outF
     TDecodeFileResult result;
     TPcapReader reader;
     if (!reader.open(path)) {
-        result.exitCode = 1;
+        result.exitCode = 2;
         result.message = reader.message();
         return result;
     }
@@ -68,7 +68,7 @@ TDecodeFileResult decodeCaptureFile(const QString &path, bool fullData, int outF
         return result;
     }
     if (status == TPcapReader::Result::Error) {
-        result.exitCode = 1;
+        result.exitCode = 2;
         result.message = reader.message();
     } else if (status == TPcapReader::Result::Truncated) {
         result.message = reader.message(); // reported, but every whole record was decoded

@@ -4,7 +4,9 @@
 #include <QString>
 
 struct TDecodeFileResult {
-    int exitCode = 0;      // 0: every record was read (a truncated last one included)
+    // 0: every record was read (a truncated last one included); 1: the lines
+    // could not be written; 2: the file could not be read or is damaged.
+    int exitCode = 0;
     QString message;       // why reading stopped, or the truncated record
     unsigned long long records = 0;
 };
