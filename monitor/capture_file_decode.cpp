@@ -27,11 +27,11 @@ bool writeAll(int fd, const std::string &bytes, QString &message)
 }
 } // namespace
 
-TDecodeFileResult decodeCaptureFile(const QString &path, bool fullData, int outFd)
+namespace {
+TDecodeFileResult decodeAll(TPcapReader &reader, bool opened, bool fullData, int outFd)
 {
     TDecodeFileResult result;
-    TPcapReader reader;
-    if (!reader.open(path)) {
+    if (!opened) {
         result.exitCode = 2;
         result.message = reader.message();
         return result;
@@ -74,4 +74,19 @@ TDecodeFileResult decodeCaptureFile(const QString &path, bool fullData, int outF
         result.message = reader.message(); // reported, but every whole record was decoded
     }
     return result;
+}
+} // namespace
+
+TDecodeFileResult decodeCaptureFile(const QString &path, bool fullData, int outFd)
+{
+    TPcapReader reader;
+    const bool opened = reader.open(path);
+    return decodeAll(reader, opened, fullData, outFd);
+}
+
+TDecodeFileResult decodeCaptureDescriptor(int inFd, const QString &name, bool fullData, int outFd)
+{
+    TPcapReader reader;
+    const bool opened = reader.openDescriptor(inFd, name);
+    return decodeAll(reader, opened, fullData, outFd);
 }

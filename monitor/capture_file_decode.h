@@ -12,3 +12,5 @@ struct TDecodeFileResult {
 };
 
 TDecodeFileResult decodeCaptureFile(const QString &path, bool fullData, int outFd);
+// The same from an open descriptor; name is used in messages.
+TDecodeFileResult decodeCaptureDescriptor(int inFd, const QString &name, bool fullData, int outFd);

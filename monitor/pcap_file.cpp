@@ -13,7 +13,7 @@ constexpr std::uint32_t kMagicNano = 0xa1b23c4d;
 constexpr std::uint32_t kMagicPcapng = 0x0a0d0d0a;
 constexpr std::size_t kFileHeaderLength = 24;
 constexpr std::size_t kRecordHeaderLength = 16;
-constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kBufferSize = 512 * 1024; // above the largest record allowed
 
 std::uint32_t swap32(std::uint32_t v)
 {
@@ -52,7 +52,8 @@ bool TPcapReader::openDescriptor(int fd, const QString &name)
 {
     m_fd = fd;
     m_name = name;
-    m_buffer.assign(kBufferSize, 0);
+    m_buffer.reset(new std::uint8_t[kBufferSize]);
+    m_size = kBufferSize;
     m_at = m_end = 0;
     m_eof = m_readError = false;
     m_records = 0;
@@ -70,11 +71,11 @@ std::size_t TPcapReader::fill(std::size_t n)
     if (m_end - m_at >= n || m_eof)
         return m_end - m_at;
     // Move what is left to the front, then read behind it.
-    std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+    std::memmove(m_buffer.get(), m_buffer.get() + m_at, m_end - m_at);
     m_end -= m_at;
     m_at = 0;
     while (m_end < n && !m_eof) {
-        const ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        const ssize_t got = ::read(m_fd, m_buffer.get() + m_end, m_size - m_end);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -96,7 +97,7 @@ bool TPcapReader::readHeader()
     if (m_readError)
         return false;
     if (have >= 4) {
-        const std::uint32_t magic = load32(m_buffer.data());
+        const std::uint32_t magic = load32(m_buffer.get());
         if (magic == kMagicPcapng) {
             m_message = QStringLiteral("%1: a pcapng file; only pcap files are read "
                                        "(convert it with: editcap -F pcap IN OUT)").arg(m_name);
@@ -115,7 +116,7 @@ bool TPcapReader::readHeader()
                              : QStringLiteral("%1: the file ends inside its header").arg(m_name);
         return false;
     }
-    const std::uint8_t *h = m_buffer.data() + m_at;
+    const std::uint8_t *h = m_buffer.get() + m_at;
     m_snapLength = u32(h + 16);
     m_linkType = u32(h + 20) & 0x0FFFFFFF; // the top bits carry FCS flags
     m_at += kFileHeaderLength;
@@ -141,7 +142,7 @@ TPcapReader::Result TPcapReader::next(TPcapRecord &r)
         m_at = m_end;
         return Result::Truncated;
     }
-    const std::uint8_t *h = m_buffer.data() + m_at;
+    const std::uint8_t *h = m_buffer.get() + m_at;
     const std::uint32_t captured = u32(h + 8);
     if (captured > kMaxRecordLength) {
         m_message = QStringLiteral("%1: record %2 declares %3 captured bytes, more than %4: "
@@ -165,7 +166,7 @@ TPcapReader::Result TPcapReader::next(TPcapRecord &r)
         m_at = m_end;
         return Result::Truncated;
     }
-    r.bytes = std::span<const std::uint8_t>(m_buffer.data() + m_at + kRecordHeaderLength, captured);
+    r.bytes = std::span<const std::uint8_t>(m_buffer.get() + m_at + kRecordHeaderLength, captured);
     m_at += need;
     m_records = number;
     return Result::Record;

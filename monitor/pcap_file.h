@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+#include <memory>
 
 struct TPcapRecord {
     std::uint32_t seconds = 0;      // since 1970-01-01 UTC
@@ -61,7 +61,8 @@ private:
     int m_fd = -1;
     bool m_ownsFd = false;
     QString m_name, m_message;
-    std::vector<std::uint8_t> m_buffer;
+    std::unique_ptr<std::uint8_t[]> m_buffer; // filled by reads only: left uninitialised
+    std::size_t m_size = 0;
     std::size_t m_at = 0, m_end = 0;
     bool m_eof = false, m_readError = false;
     bool m_swapped = false, m_nanoseconds = false;
