@@ -1,5 +1,6 @@
 // The window's side of the unit link: sending with its pause, and the
 // handling of every received datagram.
+#include "buffered_log.h"
 #include "form1.h"
 #include "unit_message.h"
 #include "unit_transport.h"
@@ -36,7 +37,7 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram)
     if (datagram.size() > MaxHandledDatagram)
         return;
     ReplyKind = None;
-    unfiltered->appendPlainText(printableText(datagram));
+    TBufferedLog::append(unfiltered, printableText(datagram));
     const auto kind = classify(datagram);
     ReplyKind = kind;
     const bool matches = unitIdMatches(SelectedUnitId, datagram);
@@ -44,7 +45,7 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram)
         return;
     // Logged before parsing, so the line is there even when parsing stops early.
     if (goesToFilteredLog(kind, matches))
-        filtered->appendPlainText(rawLogLine(datagram));
+        TBufferedLog::append(filtered, rawLogLine(datagram));
     switch (kind) {
     case None: break;
     case Heartbeat: HandleHeartbeat(datagram); break;

@@ -1,5 +1,6 @@
 // The traffic monitor's window side: start, stop, interface choice, log.
 #include "adapter_lists.h"
+#include "buffered_log.h"
 #include "form1.h"
 #include "list_box.h"
 #include "monitor_pcap.h"
@@ -33,13 +34,13 @@ void TForm1::AddLogText(const QString &text)
         // however long the log grows (the log is read-only to the user).
         if (line == permissionFailure)
             PermissionFailureLogged = true;
-        LogWin->appendPlainText(line);
+        TBufferedLog::append(LogWin, line);
     }
 }
 
 void TForm1::PrepareMonitor()
 {
-    LogWin->setMaximumBlockCount(LogWinLineCap);
+    TBufferedLog::of(LogWin, LogWinLineCap);
     LogWin->setReadOnly(true);
     MonitorSocket = new TMonitorSocket(this);
     const auto packetHandler = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
@@ -80,10 +81,11 @@ void TForm1::doMonitorClick()
     if (MonitorRunning) {
         MonitorRunning = false;
         AddLogText(QStringLiteral("Capture Stopped\r\n"));
-        if (usePcap)
+        // Whatever runs stops, even when the back-end choice changed since
+        // the start: a capture left open would go on logging.
+        if (MonitorPcap)
             MonitorPcap->stopCapture();
-        else
-            MonitorSocket->stopCapture();
+        MonitorSocket->stopCapture();
         doMonitor->setText(QStringLiteral("Start Monitor"));
         return;
     }
