@@ -1,108 +1,67 @@
-// Decoding and formatting speed of the traffic monitor against tcpdump:
-// writes a pcap file of mixed packets, decodes and formats every packet,
-// then lets `tcpdump -nn -r` read the same file, and prints both rates.
-#include "packet_builder.h"
-#include "packet_decode.h"
-#include "packet_text.h"
+// Decoding and formatting speed of the traffic monitor against tcpdump, fair:
+// both read the same realistic capture file (see realistic_capture.h) as
+// whole processes writing to /dev/null, in alternating runs; the medians of
+// wall time and peak memory and the median of the per-pair time ratios are
+// printed.
+//   monitor_bench [FRAMES [RUNS [FILE]]]   defaults: 1000000 frames, 7 runs each,
+//                                           a temporary file (kept when FILE is given)
+#include "realistic_capture.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-void putLe32(QByteArray &out, quint32 v)
-{
-    char b[4];
-    std::memcpy(b, &v, 4); // pcap files are written in the writer's byte order
-    out.append(b, 4);
-}
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    int status = -1;
+};
 
-QByteArray pcapFileHeader()
+// Runs argv to completion with its output to /dev/null.
+Run runProcess(const std::vector<QByteArray> &args)
 {
-    QByteArray h;
-    putLe32(h, 0xa1b2c3d4);
-    putLe32(h, 2 | (4u << 16)); // version 2.4
-    putLe32(h, 0);              // time zone
-    putLe32(h, 0);              // accuracy
-    putLe32(h, 65535);          // snap length
-    putLe32(h, 1);              // Ethernet
-    return h;
-}
-
-// The mix: unit broadcasts, TCP with and without payload, ICMP, IGMP, ARP, LLDP.
-QByteArray makeFrame(quint32 i)
-{
-    const TMacAddr a{0x02, 0, 0, 0, 0, std::uint8_t(i)};
-    const TMacAddr b{0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-    const TIpAddr src = pb::ip(169, 254, (i >> 8) & 0xFF, i & 0xFF);
-    const TIpAddr dst = pb::ip(169, 254, 0, 1);
-    static const QByteArray text = "00112233AABB,*STATUS,associated,-54,00:11:22:33:44:55\r";
-    static const QByteArray web(600, 'w');
-    switch (i % 8) {
-    case 0:
-    case 1:
-        return pb::ether(b, a, 0x0800, pb::ipv4(src, pb::ip(255, 255, 255, 255), 17, pb::udp(50000, 50000, text)));
-    case 2:
-        return pb::ether(b, a, 0x0800, pb::ipv4(src, dst, 6, pb::tcp(40000 + i % 1000, 80, 0x02, {})));
-    case 3:
-        return pb::ether(b, a, 0x0800, pb::ipv4(dst, src, 6, pb::tcp(80, 40000 + i % 1000, 0x18, web)));
-    case 4:
-        return pb::ether(b, a, 0x0800, pb::ipv4(src, dst, 1, pb::icmp(8, QByteArray(56, 'p'))));
-    case 5:
-        return pb::ether(b, a, 0x0800, pb::ipv4(src, pb::ip(224, 0, 0, 22), 2, QByteArray(8, '\x22')));
-    case 6:
-        return pb::arpRequest(a, src, dst);
-    default:
-        return pb::ether(b, a, 0x88CC, QByteArray(40, 'l'));
+    std::vector<char *> argv;
+    for (const QByteArray &a : args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
+    Run r;
+    rusage usage{};
+    int status = 0;
+    wait4(pid, &status, 0, &usage);
+    r.seconds = double(t.nsecsElapsed()) / 1e9;
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.peakKiB = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
-bool writePcap(const QString &path, quint32 count)
+template <typename T>
+T median(std::vector<T> v)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.write(pcapFileHeader());
-    QByteArray chunk;
-    for (quint32 i = 0; i < count; ++i) {
-        const QByteArray frame = makeFrame(i);
-        putLe32(chunk, 1700000000 + i / 1000);
-        putLe32(chunk, (i % 1000) * 1000);
-        putLe32(chunk, quint32(frame.size()));
-        putLe32(chunk, quint32(frame.size()));
-        chunk += frame;
-        if (chunk.size() > (1 << 20)) {
-            f.write(chunk);
-            chunk.clear();
-        }
-    }
-    f.write(chunk);
-    return f.error() == QFile::NoError;
-}
-
-// Decodes and formats every record of the file; returns the packet count.
-quint64 decodeAll(const QByteArray &file, quint64 &checksum)
-{
-    quint64 packets = 0;
-    qsizetype at = 24;
-    while (file.size() - at >= 16) {
-        quint32 hdr[4];
-        std::memcpy(hdr, file.constData() + at, 16);
-        at += 16;
-        const qsizetype captured = std::min<qsizetype>(hdr[2], file.size() - at);
-        const TBytes frame(reinterpret_cast<const std::uint8_t *>(file.constData() + at), std::size_t(captured));
-        at += captured;
-        TPacketInfo p = decodeFrame(frame, int(hdr[3]), false);
-        p.timestamp = 25569.0 + (hdr[0] + hdr[1] / 1e6) / 86400.0;
-        const TPacketLine line = FormatPacketLine(p, false);
-        checksum += quint64(line.line.size()) + quint64(line.destination.size());
-        ++packets;
-    }
-    return packets;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace
@@ -110,46 +69,52 @@ quint64 decodeAll(const QByteArray &file, quint64 &checksum)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const quint32 count = argc > 1 ? quint32(QByteArray(argv[1]).toUInt()) : 1000000u;
-    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                  : QDir::temp().filePath(QStringLiteral("veltra-monitor-bench.pcap"));
-    if (count == 0) {
-        std::fprintf(stderr, "usage: monitor_bench [packets] [pcap-file]\n");
+    const std::uint64_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000u;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const QString path = argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                   : QDir::temp().filePath(QStringLiteral("veltra-monitor-bench.pcap"));
+    const QByteArray veltra = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/veltra"));
+    if (frames == 0 || !QFile::exists(QString::fromLocal8Bit(veltra))) {
+        std::fprintf(stderr, "usage: monitor_bench [FRAMES [RUNS [FILE]]] (needs %s built)\n", veltra.constData());
         return 2;
     }
-
-    std::printf("writing %u packets to %s\n", count, qPrintable(path));
-    if (!writePcap(path, count)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return 1;
+    if (argc <= 3 || !QFile::exists(path)) {
+        std::printf("writing %llu frames to %s\n", (unsigned long long)frames, qPrintable(path));
+        QString why;
+        if (!writeRealisticCapture(path, frames, &why)) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray file = f.readAll();
+    const QByteArray file = QFile::encodeName(path);
+    const std::vector<QByteArray> ours{veltra, "decode", file};
+    const std::vector<QByteArray> theirs{"tcpdump", "-nn", "-r", file};
 
-    ServiceName(0, 0); // the port table is read once, outside the timing
-    QElapsedTimer t;
-    t.start();
-    quint64 checksum = 0;
-    const quint64 decoded = decodeAll(file, checksum);
-    const double ours = double(t.nsecsElapsed()) / 1e9;
-    std::printf("decode+format: %llu packets in %.3f s = %.0f packets/s (checksum %llu)\n",
-                (unsigned long long)decoded, ours, decoded / ours, (unsigned long long)checksum);
-
-    QProcess tcpdump;
-    tcpdump.setStandardOutputFile(QProcess::nullDevice());
-    tcpdump.setStandardErrorFile(QProcess::nullDevice());
-    t.restart();
-    tcpdump.start(QStringLiteral("tcpdump"), {QStringLiteral("-nn"), QStringLiteral("-r"), path});
-    if (!tcpdump.waitForStarted() || !tcpdump.waitForFinished(-1) || tcpdump.exitCode() != 0) {
-        std::fprintf(stderr, "tcpdump did not run (%s)\n", qPrintable(tcpdump.errorString()));
-        return 1;
+    std::vector<double> ourTimes, theirTimes, ratios, ourCpu, theirCpu;
+    std::vector<long> ourPeak, theirPeak;
+    for (int i = 0; i < runs; ++i) {
+        const Run a = runProcess(ours);
+        const Run b = runProcess(theirs);
+        if (a.status != 0 || b.status != 0) {
+            std::fprintf(stderr, "a run failed (veltra decode: %d, tcpdump: %d)\n", a.status, b.status);
+            return 1;
+        }
+        ourTimes.push_back(a.seconds);
+        theirTimes.push_back(b.seconds);
+        ourCpu.push_back(a.cpuSeconds);
+        theirCpu.push_back(b.cpuSeconds);
+        ourPeak.push_back(a.peakKiB);
+        theirPeak.push_back(b.peakKiB);
+        ratios.push_back(a.seconds / b.seconds);
+        std::printf("run %d: veltra decode %.3f s, tcpdump -nn -r %.3f s, ratio %.3f\n", i + 1, a.seconds,
+                    b.seconds, a.seconds / b.seconds);
     }
-    const double theirs = double(t.nsecsElapsed()) / 1e9;
-    std::printf("tcpdump -nn -r: %u packets in %.3f s = %.0f packets/s\n", count, theirs, count / theirs);
-    std::printf("ratio (ours / tcpdump): %.2f\n", (decoded / ours) / (count / theirs));
-    if (argc <= 2)
+    std::printf("veltra decode:  median %.3f s wall, %.3f s CPU, peak %ld KiB\n", median(ourTimes), median(ourCpu),
+                median(ourPeak));
+    std::printf("tcpdump -nn -r: median %.3f s wall, %.3f s CPU, peak %ld KiB\n", median(theirTimes),
+                median(theirCpu), median(theirPeak));
+    std::printf("median ratio (veltra decode / tcpdump): %.3f over %d alternating pairs\n", median(ratios), runs);
+    if (argc <= 3)
         QFile::remove(path);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The window's side of the unit link: sending with its pause, and the
 // handling of every received datagram.
+#include "buffered_log.h"
 #include "form1.h"
 #include "unit_message.h"
 #include "unit_transport.h"
@@ -82,7 +83,7 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
     if (datagram.size() > MaxHandledDatagram)
         return;
     ReplyKind = None;
-    unfiltered->appendPlainText(printableText(datagram));
+    TBufferedLog::append(unfiltered, printableText(datagram));
     const auto kind = classify(datagram);
     ReplyKind = kind;
     const bool matches = unitIdMatches(SelectedUnitId, datagram);
@@ -90,7 +91,7 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
         return;
     // Logged before parsing, so the line is there even when parsing stops early.
     if (goesToFilteredLog(kind, matches))
-        filtered->appendPlainText(rawLogLine(datagram));
+        TBufferedLog::append(filtered, rawLogLine(datagram));
     switch (kind) {
     case None: break;
     case Heartbeat:

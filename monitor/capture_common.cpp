@@ -109,3 +109,62 @@ void TTrafficTotals::count(const TPacketInfo &p)
         m_recvPackets.fetch_add(1, std::memory_order_relaxed);
     }
 }
+
+void TTrafficTotals::count(bool outbound, std::int32_t packets, std::int64_t bytes)
+{
+    if (outbound) {
+        m_sendBytes.fetch_add(bytes, std::memory_order_relaxed);
+        m_sendPackets.fetch_add(packets, std::memory_order_relaxed);
+    } else {
+        m_recvBytes.fetch_add(bytes, std::memory_order_relaxed);
+        m_recvPackets.fetch_add(packets, std::memory_order_relaxed);
+    }
+}
+
+void TMonitorBase::enqueueRecord(TPacketInfo &&p)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_queue.size() >= kMaxQueuedRecords) {
+        ++m_dropped;
+        return;
+    }
+    m_queue.push_back(std::move(p)); // the record owns a copy of its bytes
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, &TMonitorBase::deliverQueued, Qt::QueuedConnection);
+    }
+}
+
+void TMonitorBase::deliverQueued()
+{
+    std::deque<TPacketInfo> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        batch.swap(m_queue);
+        m_drainPosted = false;
+    }
+    for (const TPacketInfo &p : batch)
+        if (OnPacketEvent)
+            OnPacketEvent(this, p);
+}
+
+void TMonitorBase::clearQueue()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.clear();
+    m_dropped = 0;
+}
+
+std::size_t TMonitorBase::droppedRecords() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_dropped;
+}
+
+void TMonitorBase::noteKernelDrops(std::uint64_t count)
+{
+    if (count == 0)
+        return;
+    m_kernelDrops.fetch_add(count, std::memory_order_relaxed);
+    emit kernelDropped(quint64(count)); // queued to the owner's thread
+}

@@ -7,6 +7,9 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 // Capture timestamps: a steady clock anchored to the local wall clock once
 // per capture start, so timestamps keep their resolution and never jump.
@@ -44,6 +47,8 @@ class TTrafficTotals {
 public:
     void reset();
     void count(const TPacketInfo &p);
+    // A packet that went out as several on the wire (segmentation offload).
+    void count(bool outbound, std::int32_t packets, std::int64_t bytes);
     std::int64_t recvBytes() const { return m_recvBytes.load(std::memory_order_relaxed); }
     std::int64_t sendBytes() const { return m_sendBytes.load(std::memory_order_relaxed); }
     std::int32_t recvPackets() const { return m_recvPackets.load(std::memory_order_relaxed); }
@@ -78,12 +83,35 @@ public:
     // Every accepted packet, on the owner's thread. Without a handler
     // packets are only filtered and counted.
     TPacketEvent OnPacketEvent;
+    // When set (before starting), only the records it wants cross from the
+    // capture thread to OnPacketEvent; the others are still counted.
+    std::function<bool(const TPacketInfo &)> PacketWanted;
+
+    // Records waiting for the owner's thread beyond this are dropped, so a
+    // stalled owner cannot make the queue grow without bound.
+    static constexpr std::size_t kMaxQueuedRecords = 65536;
+    std::size_t droppedRecords() const;
+    // Packets the system dropped before the capture could read them.
+    std::uint64_t KernelDrops() const { return m_kernelDrops.load(std::memory_order_relaxed); }
+
+signals:
+    // The system dropped packets before the capture read them (count since the last report).
+    void kernelDropped(quint64 count);
+
+public:
 
     void addIgnoredAddress(const QString &text) { m_filter.addIgnoredAddress(text); }
     void clearIgnoredAddresses() { m_filter.clearIgnoredAddresses(); }
     const TFindList &ignoreList() const { return m_filter.ignoreList(); }
 
 protected:
+    // From the capture thread: the record goes to the owner's thread, where
+    // OnPacketEvent gets the waiting records in one batch.
+    void enqueueRecord(TPacketInfo &&p);
+    void deliverQueued();
+    void clearQueue();
+    void noteKernelDrops(std::uint64_t count);
+
     // At every start: the mask as given (trimmed) sets the LAN rule, and
     // the totals begin again.
     void prepareFilterAndTotals()
@@ -91,6 +119,8 @@ protected:
         m_addrMask = m_addrMask.trimmed();
         m_filter.setLan(lanMaskValue(m_addrMask), m_ignoreLan);
         m_totals.reset();
+        m_kernelDrops = 0;
+        clearQueue();
     }
 
     QString m_addrMask;
@@ -98,4 +128,11 @@ protected:
     bool m_ignoreLan = false;
     TAddressFilter m_filter;
     TTrafficTotals m_totals;
+    std::atomic<std::uint64_t> m_kernelDrops{0};
+
+private:
+    mutable std::mutex m_queueMutex;
+    std::deque<TPacketInfo> m_queue;
+    bool m_drainPosted = false;
+    std::size_t m_dropped = 0;
 };

@@ -1,9 +1,11 @@
 // The traffic monitor's window side: start, stop, interface choice, log.
 #include "adapter_lists.h"
+#include "buffered_log.h"
 #include "form1.h"
 #include "list_box.h"
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
+#include "packet_decode.h"
 #include "packet_text.h"
 #include "veltra_error.h"
 
@@ -15,6 +17,12 @@
 namespace {
 
 const QString UnitBroadcastDestination = QStringLiteral("255.255.255.255:50000");
+
+// The packets the log shows: those to 255.255.255.255, port 50000.
+bool isUnitBroadcast(const TPacketInfo &p)
+{
+    return p.etherType == kEtherTypeIp && p.ipDest == TIpAddr{255, 255, 255, 255} && p.portDest == 50000;
+}
 
 QString selectedText(const QListWidget *list)
 {
@@ -33,17 +41,26 @@ void TForm1::AddLogText(const QString &text)
         // however long the log grows (the log is read-only to the user).
         if (line == permissionFailure)
             PermissionFailureLogged = true;
-        LogWin->appendPlainText(line);
+        TBufferedLog::append(LogWin, line);
     }
 }
 
 void TForm1::PrepareMonitor()
 {
-    LogWin->setMaximumBlockCount(LogWinLineCap);
+    TBufferedLog::of(LogWin, LogWinLineCap);
     LogWin->setReadOnly(true);
     MonitorSocket = new TMonitorSocket(this);
     const auto packetHandler = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
     MonitorSocket->OnPacketEvent = packetHandler;
+    // Only the unit protocol's broadcasts are logged: only their records
+    // cross from the capture thread.
+    const auto logged = [](const TPacketInfo &p) { return isUnitBroadcast(p); };
+    MonitorSocket->PacketWanted = logged;
+    const auto reportDrops = [this](quint64 count) {
+        if (MonitorRunning)
+            AddLogText(QStringLiteral("Packets dropped by the system before capture: %1").arg(count));
+    };
+    connect(MonitorSocket, &TMonitorBase::kernelDropped, this, reportDrops);
 
     MonIpList->clear();
     MonIpList->addItems(LocalAddressList());
@@ -53,6 +70,8 @@ void TForm1::PrepareMonitor()
     if (const PacketApi *library = packetLibrary()) {
         MonitorPcap = new TMonitorPcap(this, library);
         MonitorPcap->OnPacketEvent = packetHandler;
+        MonitorPcap->PacketWanted = logged;
+        connect(MonitorPcap, &TMonitorBase::kernelDropped, this, reportDrops);
         AddLogText(QStringLiteral("WinPCap version: ") + PacketVersionText(library));
         AdapterList->clear();
         AdapterList->addItems(MonitorPcap->AdapterDescList());
@@ -80,10 +99,11 @@ void TForm1::doMonitorClick()
     if (MonitorRunning) {
         MonitorRunning = false;
         AddLogText(QStringLiteral("Capture Stopped\r\n"));
-        if (usePcap)
+        // Whatever runs stops, even when the back-end choice changed since
+        // the start: a capture left open would go on logging.
+        if (MonitorPcap)
             MonitorPcap->stopCapture();
-        else
-            MonitorSocket->stopCapture();
+        MonitorSocket->stopCapture();
         doMonitor->setText(QStringLiteral("Start Monitor"));
         return;
     }

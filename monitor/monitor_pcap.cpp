@@ -229,38 +229,8 @@ void TMonitorPcap::handleFrame(const TFrameHeader &header, TBytes frame)
     if (p.etherType != kEtherTypeIp && p.packetLength - kEthernetHeaderLength <= 0)
         return;
     decodeFramePayload(frame, m_ignoreData, p);
-    enqueue(std::move(p));
-}
-
-void TMonitorPcap::enqueue(TPacketInfo &&p)
-{
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (m_queue.size() >= kMaxQueuedRecords) {
-        ++m_dropped;
+    if (PacketWanted && !PacketWanted(p))
         return;
-    }
-    m_queue.push_back(std::move(p)); // the record owns a copy of its bytes
-    if (!m_drainPosted) {
-        m_drainPosted = true;
-        QMetaObject::invokeMethod(this, &TMonitorPcap::deliverQueued, Qt::QueuedConnection);
-    }
+    enqueueRecord(std::move(p));
 }
 
-void TMonitorPcap::deliverQueued()
-{
-    std::deque<TPacketInfo> batch;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        batch.swap(m_queue);
-        m_drainPosted = false;
-    }
-    for (const TPacketInfo &p : batch)
-        if (OnPacketEvent)
-            OnPacketEvent(this, p);
-}
-
-std::size_t TMonitorPcap::droppedRecords() const
-{
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_dropped;
-}

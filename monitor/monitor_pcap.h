@@ -44,9 +44,6 @@ public:
     static constexpr int kReceiveBufferSize = 256000;
     static constexpr int kDriverBufferSize = 1000000;
     static constexpr int kReadTimeoutMs = 100;
-    // Records waiting for the owner's thread beyond this are dropped, so a
-    // stalled owner cannot make the queue grow without bound.
-    static constexpr std::size_t kMaxQueuedRecords = 65536;
 
     // lib: the packet library to use; the program-wide one by default,
     // nullptr behaves as with no packet driver installed.
@@ -81,7 +78,6 @@ public:
     void stopCapture();
 
     TMacAddr adapterMac() const { return m_mac; }
-    std::size_t droppedRecords() const;
 
     // The steps below are the capture thread's; public for the tests' use.
     // Reads one block (or continues one) and hands each frame to onFrame;
@@ -98,8 +94,6 @@ private:
                                                 QString &error);
     void closeHandle();
     bool readMac();
-    void enqueue(TPacketInfo &&p);
-    void deliverQueued();
     void threadEnded(quint64 generation);
 
     const PacketApi *m_lib;
@@ -113,9 +107,4 @@ private:
     std::unique_ptr<TCaptureHandle> m_handle;
     std::unique_ptr<TPcapThread> m_thread;
     quint64 m_generation = 0;
-
-    mutable std::mutex m_queueMutex;
-    std::deque<TPacketInfo> m_queue;
-    bool m_drainPosted = false;
-    std::size_t m_dropped = 0;
 };

@@ -2,13 +2,18 @@
 #include "packet_text.h"
 #include "veltra_error.h"
 #include "winsock_errors.h"
+#include "pcap_file.h"
 #include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <linux/filter.h>
+#include <linux/if_packet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <cerrno>
 #include <ifaddrs.h>
 #include <net/ethernet.h>
-#include <netpacket/packet.h>
 #include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +25,14 @@ constexpr int kWsaHostNotFound = 11001;
 // Bounded per notice so a flood cannot starve the event loop; the notifier
 // fires again while datagrams wait.
 constexpr int kMaxDatagramsPerNotice = 512;
+// The ring: 16 blocks of 1 MiB, each handed over when full or 50 ms after
+// its first packet; a frame keeps up to 16 KiB of a packet, more than the
+// monitor decodes (its full length is counted all the same).
+constexpr unsigned kRingBlockSize = 1u << 20;
+constexpr unsigned kRingBlocks = 16;
+constexpr unsigned kRingFrameSize = 1u << 14;
+constexpr unsigned kRingBlockTimeoutMs = 50;
+constexpr int kPollTimeoutMs = 100;
 
 bool isDottedText(const QString &text)
 {
@@ -148,14 +161,114 @@ void TMonitorSocket::startCapture()
     m_fd = fd;
     m_loopback = loopback;
     m_lastError = 0;
+    ifreq request{};
+    if (if_indextoname(unsigned(index), request.ifr_name) && ioctl(fd, SIOCGIFMTU, &request) == 0)
+        m_mtu = request.ifr_mtu;
+    if (setUpRing(fd)) {
+        m_stop = false;
+        m_thread = std::thread(&TMonitorSocket::ringLoop, this);
+        return;
+    }
     m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TMonitorSocket::readPending);
+}
+
+bool TMonitorSocket::setUpRing(int fd)
+{
+    int version = TPACKET_V3;
+    if (setsockopt(fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
+        return false;
+    tpacket_req3 req{};
+    req.tp_block_size = kRingBlockSize;
+    req.tp_block_nr = kRingBlocks;
+    req.tp_frame_size = kRingFrameSize;
+    req.tp_frame_nr = kRingBlockSize / kRingFrameSize * kRingBlocks;
+    req.tp_retire_blk_tov = kRingBlockTimeoutMs;
+    if (setsockopt(fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) != 0)
+        return false;
+    const std::size_t size = std::size_t(kRingBlockSize) * kRingBlocks;
+    void *ring = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_LOCKED, fd, 0);
+    if (ring == MAP_FAILED)
+        ring = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (ring == MAP_FAILED)
+        return false;
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        munmap(ring, size);
+        return false;
+    }
+    m_ring = static_cast<std::uint8_t *>(ring);
+    m_ringSize = size;
+    m_blockSize = kRingBlockSize;
+    m_blockCount = kRingBlocks;
+    m_wakeFd = wake;
+    tpacket_stats_v3 stats{};
+    socklen_t length = sizeof stats;
+    getsockopt(fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length); // starts the count afresh
+    return true;
+}
+
+void TMonitorSocket::ringLoop()
+{
+    TLocalDays localDays;
+    std::size_t block = 0;
+    pollfd fds[2] = {{m_fd, POLLIN | POLLERR, 0}, {m_wakeFd, POLLIN, 0}};
+    while (!m_stop.load(std::memory_order_relaxed)) {
+        auto *desc = reinterpret_cast<tpacket_block_desc *>(m_ring + block * m_blockSize);
+        if (!(__atomic_load_n(&desc->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER)) {
+            readKernelDrops();
+            poll(fds, 2, kPollTimeoutMs);
+            continue;
+        }
+        const std::uint32_t packets = desc->hdr.bh1.num_pkts;
+        std::uint8_t *at = reinterpret_cast<std::uint8_t *>(desc) + desc->hdr.bh1.offset_to_first_pkt;
+        for (std::uint32_t i = 0; i < packets; ++i) {
+            auto *h = reinterpret_cast<tpacket3_hdr *>(at);
+            const auto *from = reinterpret_cast<const sockaddr_ll *>(at + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
+            // The loopback interface shows every datagram twice, going out and
+            // coming in; one copy is the datagram.
+            const bool skip = (m_loopback && from->sll_pkttype == PACKET_OUTGOING)
+                              || from->sll_protocol != htons(ETH_P_IP) || h->tp_len == 0;
+            if (!skip) {
+                TPacketInfo p;
+                p.timestamp = localDays.of(h->tp_sec, h->tp_nsec);
+                if (acceptDatagram(TBytes(at + h->tp_net, h->tp_snaplen), h->tp_len, p))
+                    enqueueRecord(std::move(p));
+            }
+            at += h->tp_next_offset;
+        }
+        __atomic_store_n(&desc->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+        block = (block + 1) % m_blockCount;
+    }
+    readKernelDrops();
+}
+
+void TMonitorSocket::readKernelDrops()
+{
+    tpacket_stats_v3 stats{};
+    socklen_t length = sizeof stats;
+    if (getsockopt(m_fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length) == 0)
+        noteKernelDrops(stats.tp_drops); // the kernel starts counting afresh at each read
 }
 
 void TMonitorSocket::stopCapture()
 {
     delete m_notifier;
     m_notifier = nullptr;
+    if (m_thread.joinable()) {
+        m_stop = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+        m_thread.join();
+    }
+    if (m_ring) {
+        munmap(m_ring, m_ringSize);
+        m_ring = nullptr;
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -177,32 +290,57 @@ void TMonitorSocket::readPending()
                 return;
             continue;
         }
-        if (std::size_t(n) > sizeof buffer) {
-            m_lastError = kWsaMessageTooLong; // longer than the buffer: skipped
-            continue;
-        }
+        // Longer than the buffer (a large send the system has yet to cut
+        // into packets): the headers are in what was read, and the whole
+        // length is counted.
+        const std::size_t wireLength = std::size_t(n);
         // The loopback interface shows every datagram twice, going out and
         // coming in; one copy is the datagram.
         if (m_loopback && from.sll_pkttype == PACKET_OUTGOING)
             continue;
         if (from.sll_protocol != htons(ETH_P_IP))
             continue;
-        if (n > 0)
-            handleDatagram(TBytes(buffer, std::size_t(n)));
+        TPacketInfo p;
+        p.timestamp = CaptureClock::now();
+        if (n > 0 && acceptDatagram(TBytes(buffer, std::min(wireLength, sizeof buffer)), wireLength, p)
+            && OnPacketEvent)
+            OnPacketEvent(this, p);
     }
 }
 
 void TMonitorSocket::handleDatagram(TBytes datagram)
 {
     TPacketInfo p;
-    decodeDatagramHeader(datagram, p);
-    p.outbound = ipValue(p.ipSource) == m_ownAddress;
     p.timestamp = CaptureClock::now();
+    if (acceptDatagram(datagram, datagram.size(), p) && OnPacketEvent)
+        OnPacketEvent(this, p);
+}
+
+bool TMonitorSocket::acceptDatagram(TBytes datagram, std::size_t wireLength, TPacketInfo &p)
+{
+    decodeDatagramHeader(datagram, p);
+    if (wireLength > datagram.size()) // only part of it was captured
+        p.packetLength = int(std::min<std::size_t>(wireLength, 0x7fff0000)) + kEthernetHeaderLength;
+    p.outbound = ipValue(p.ipSource) == m_ownAddress;
     if (m_filter.drops(p))
-        return;
-    m_totals.count(p);
+        return false;
+    // A TCP send larger than the link takes leaves as several packets once
+    // the system (or the card) cuts it: count those, each with its headers.
+    const int ipHeader = ipHeaderLength(datagram), total = p.packetLength - kEthernetHeaderLength;
+    const int tcpHeader = p.ipProtocol == 6 ? tcpHeaderLength(bytesFrom(datagram, std::size_t(ipHeader))) : 0;
+    const int segmentPayload = m_mtu - ipHeader - tcpHeader;
+    if (p.ipProtocol == 6 && total > m_mtu && ipHeader >= 20 && tcpHeader >= 20 && segmentPayload > 0) {
+        const int payload = total - ipHeader - tcpHeader;
+        const int segments = (payload + segmentPayload - 1) / segmentPayload;
+        m_totals.count(p.outbound, segments,
+                       std::int64_t(payload) + std::int64_t(segments) * (kEthernetHeaderLength + ipHeader + tcpHeader));
+    } else {
+        m_totals.count(p);
+    }
     if (!OnPacketEvent)
-        return;
+        return false;
     decodeIpPayload(datagram, kRawReceiveLimit, m_ignoreData, p);
-    OnPacketEvent(this, p);
+    if (PacketWanted && !PacketWanted(p))
+        return false;
+    return true;
 }

@@ -1,12 +1,18 @@
 #pragma once
 // Capture of the IPv4 traffic of one local address without a capture driver:
 // a packet socket (IPv4 datagrams, no link header) bound to the interface
-// that owns Addr sees every datagram sent or received there. Runs on the
-// owner's thread; readiness comes through the event loop.
+// that owns Addr sees every datagram sent or received there. The kernel
+// fills a memory-mapped ring; a capture thread of its own reads it block by
+// block, filters, counts and decodes there, and hands the wanted records to
+// the owner's thread in batches. Where no ring can be had, the socket is
+// read on the owner's thread as its readiness comes through the event loop.
 #include "capture_common.h"
 #include "packet_decode.h"
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -25,6 +31,7 @@ public:
     void startCapture();
     void stopCapture();
     bool isCapturing() const { return m_fd >= 0; }
+    bool usesRing() const { return m_ring != nullptr; }
     int lastError() const { return m_lastError; } // WinSock-style code of the last failure
 
     // One received datagram (the IPv4 header first): filter, count, decode
@@ -32,6 +39,13 @@ public:
     void handleDatagram(TBytes datagram);
 
 private:
+    // Decodes, filters and counts one datagram of wireLength bytes (of
+    // which the captured ones are given); false when it is dropped or
+    // nobody wants its record.
+    bool acceptDatagram(TBytes datagram, std::size_t wireLength, TPacketInfo &p);
+    bool setUpRing(int fd);
+    void ringLoop();
+    void readKernelDrops();
     void readPending();
     [[noreturn]] void raiseSocketError(int wsaCode, const char *operation);
 
@@ -40,7 +54,14 @@ private:
     int m_fd = -1;
     bool m_loopback = false;
     int m_lastError = 0;
+    int m_mtu = 1500;
     QSocketNotifier *m_notifier = nullptr;
+    // The ring: blocks the kernel fills and the capture thread hands back.
+    std::uint8_t *m_ring = nullptr;
+    std::size_t m_ringSize = 0, m_blockSize = 0, m_blockCount = 0;
+    int m_wakeFd = -1; // written to stop the capture thread
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
 };
 
 // The socket error text: description + " (#" + code + " in " + operation + ")".

@@ -50,7 +50,26 @@ void decodeIpAddresses(TBytes ip, TPacketInfo &p)
     p.ipProtocol = byteAt(ip, 9);
 }
 
+namespace {
+// The kept payload: a copy, or for callers that keep the captured bytes
+// alive while the record is used, a view of them without copying.
+void keepPayload(TBytes payload, std::size_t length, TPayloadKeep keep, TPacketInfo &p)
+{
+    const std::size_t kept = std::min(length, payload.size());
+    const char *bytes = reinterpret_cast<const char *>(payload.data());
+    if (keep == TPayloadKeep::Borrow)
+        p.data = QByteArray::fromRawData(bytes, qsizetype(kept));
+    else
+        p.data = QByteArray(bytes, qsizetype(kept));
+}
+} // namespace
+
 void decodeIpPayload(TBytes ip, int limit, bool ignoreData, TPacketInfo &p)
+{
+    decodeIpPayload(ip, limit, ignoreData ? TPayloadKeep::None : TPayloadKeep::Copy, p);
+}
+
+void decodeIpPayload(TBytes ip, int limit, TPayloadKeep keep, TPacketInfo &p)
 {
     const int h = ipHeaderLength(ip);
     int payloadOffset;
@@ -77,11 +96,9 @@ void decodeIpPayload(TBytes ip, int limit, bool ignoreData, TPacketInfo &p)
     // A total length below the header lengths would give a negative length:
     // there is no payload then.
     p.dataLength = std::max(0, std::min(total, limit) - payloadOffset);
-    if (p.dataLength == 0 || ignoreData)
+    if (p.dataLength == 0 || keep == TPayloadKeep::None)
         return;
-    const TBytes payload = bytesFrom(ip, std::size_t(payloadOffset));
-    const std::size_t kept = std::min<std::size_t>(std::size_t(p.dataLength), payload.size());
-    p.data = QByteArray(reinterpret_cast<const char *>(payload.data()), qsizetype(kept));
+    keepPayload(bytesFrom(ip, std::size_t(payloadOffset)), std::size_t(p.dataLength), keep, p);
 }
 
 void decodeEthernetHeader(TBytes frame, TPacketInfo &p)
@@ -93,7 +110,14 @@ void decodeEthernetHeader(TBytes frame, TPacketInfo &p)
 
 void decodeDatagramHeader(TBytes ip, TPacketInfo &p)
 {
-    p.packetLength = int(std::min<std::size_t>(ip.size(), 0x7fff0000)) + kEthernetHeaderLength;
+    // Short frames are padded on the wire and the socket hands over the
+    // padding too: the datagram is as long as its header says when that is
+    // shorter (and still covers the header).
+    std::size_t length = std::min<std::size_t>(ip.size(), 0x7fff0000);
+    const std::size_t total = be16At(ip, 2);
+    if (total < length && total >= 20 && total >= std::size_t(ipHeaderLength(ip)))
+        length = total;
+    p.packetLength = int(length) + kEthernetHeaderLength;
     p.etherType = kEtherTypeIp;
     decodeIpAddresses(ip, p);
 }
@@ -108,17 +132,22 @@ void decodeFrameHeader(TBytes frame, int wireLength, TPacketInfo &p)
 
 void decodeFramePayload(TBytes frame, bool ignoreData, TPacketInfo &p)
 {
+    decodeFramePayload(frame, ignoreData ? TPayloadKeep::None : TPayloadKeep::Copy, p);
+}
+
+void decodeFramePayload(TBytes frame, TPayloadKeep keep, TPacketInfo &p)
+{
     const int behindHeader = int(std::max<std::int64_t>(std::int64_t(p.packetLength) - kEthernetHeaderLength, -1));
     if (p.etherType == kEtherTypeIp) {
-        decodeIpPayload(bytesFrom(frame, kEthernetHeaderLength), behindHeader, ignoreData, p);
+        decodeIpPayload(bytesFrom(frame, kEthernetHeaderLength), behindHeader, keep, p);
         return;
     }
     if (behindHeader <= 0)
         return;
     p.dataLength = behindHeader;
-    const TBytes rest = bytesFrom(frame, kEthernetHeaderLength);
-    const std::size_t kept = std::min<std::size_t>(std::size_t(behindHeader), rest.size());
-    p.data = QByteArray(reinterpret_cast<const char *>(rest.data()), qsizetype(kept));
+    // ignoreData does not apply to frames other than IPv4
+    keepPayload(bytesFrom(frame, kEthernetHeaderLength), std::size_t(behindHeader),
+                keep == TPayloadKeep::Borrow ? keep : TPayloadKeep::Copy, p);
 }
 
 TPacketInfo decodeDatagram(TBytes ip, bool ignoreData)

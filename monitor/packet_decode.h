@@ -22,9 +22,15 @@ constexpr int kEthernetHeaderLength = 14;
 // Source, destination and protocol of an IPv4 header: all that the filters need.
 void decodeIpAddresses(TBytes ip, TPacketInfo &p);
 
+// How the payload is kept in the record: copied, not at all, or borrowed
+// (a view of the captured bytes, for callers that keep them while the
+// record is used).
+enum class TPayloadKeep { Copy, None, Borrow };
+
 // Ports, flags, ICMP type, payload length and (unless ignoreData) the payload.
 // limit is how many bytes the back-end allows behind the IP header start.
 void decodeIpPayload(TBytes ip, int limit, bool ignoreData, TPacketInfo &p);
+void decodeIpPayload(TBytes ip, int limit, TPayloadKeep keep, TPacketInfo &p);
 
 // Ethernet addresses and type of a frame (0 where the capture is too short).
 void decodeEthernetHeader(TBytes frame, TPacketInfo &p);
@@ -43,6 +49,7 @@ void decodeFrameHeader(TBytes frame, int wireLength, TPacketInfo &p);
 // Second half: IPv4 ports and payload, or the bytes behind the Ethernet
 // header of any other frame (ignoreData does not apply to those).
 void decodeFramePayload(TBytes frame, bool ignoreData, TPacketInfo &p);
+void decodeFramePayload(TBytes frame, TPayloadKeep keep, TPacketInfo &p);
 
 // Both halves at once, for callers without filters.
 TPacketInfo decodeDatagram(TBytes ip, bool ignoreData);

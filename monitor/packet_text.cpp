@@ -1,8 +1,11 @@
 #include "packet_text.h"
 #include "packet_decode.h"
+#include "packet_line.h"
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 
@@ -32,19 +35,11 @@ constexpr TWellKnownSvc kWellKnownSvcs[] = {
     {1433, "MSSQLSRV"}, {1434, "MSSQLMON"}, {3306, "MYSQL"}, {5900, "VNC"},
 };
 
+static_assert(std::is_sorted(std::begin(kWellKnownSvcs), std::end(kWellKnownSvcs),
+                             [](const TWellKnownSvc &a, const TWellKnownSvc &b) { return a.port < b.port; }),
+              "the first matching row is the one with the lowest port");
+
 constexpr int kShownDataBytes = 96;
-
-QByteArray padRight(QByteArray s, qsizetype width)
-{
-    if (s.size() < width)
-        s.append(width - s.size(), ' ');
-    return s;
-}
-
-QByteArray padLeft(const QByteArray &s, qsizetype width)
-{
-    return s.size() < width ? QByteArray(width - s.size(), ' ') + s : s;
-}
 
 // Blanks at both ends, as the port file's fields are trimmed.
 QByteArrayView trimmed(QByteArrayView s)
@@ -56,16 +51,12 @@ QByteArrayView trimmed(QByteArrayView s)
     return s;
 }
 
-QByteArray ipPortText(const TIpAddr &ip, int port)
-{
-    return IpToText(ip).toLatin1() + ':' + QByteArray::number(port);
-}
-
 } // namespace
 
 QString IpToText(const TIpAddr &ip)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+    char buf[16];
+    return QString::fromLatin1(buf, putIpText(buf, ip) - buf);
 }
 
 int leadingNumber(QByteArrayView text, int ceiling)
@@ -121,16 +112,21 @@ bool TextToIp(const QString &text, TIpAddr &ip)
 QString MacToText(const TMacAddr &mac)
 {
     char buf[18];
-    std::snprintf(buf, sizeof buf, "%.2x-%.2x-%.2x-%.2x-%.2x-%.2x",
-                  mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return QString::fromLatin1(buf);
+    return QString::fromLatin1(buf, putMacText(buf, mac) - buf);
+}
+
+const char *etherTypeTableName(std::uint16_t type)
+{
+    for (const auto &row : kEtherProtos)
+        if (row.type == type)
+            return row.name;
+    return nullptr;
 }
 
 QString EtherTypeName(std::uint16_t type)
 {
-    for (const auto &row : kEtherProtos)
-        if (row.type == type)
-            return QString::fromLatin1(row.name);
+    if (const char *name = etherTypeTableName(type))
+        return QString::fromLatin1(name);
     return QStringLiteral("%1").arg(type, 4, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -162,37 +158,36 @@ QString IcmpTypeName(std::uint8_t type)
 
 QString TcpFlagsText(std::uint8_t flags)
 {
-    static const char *const names[8] = {"FIN", "SYN", "RST", "PSH", "ACK", "URG", "ECH", "CWR"};
-    QStringList set;
-    for (int bit = 0; bit < 8; ++bit)
-        if (flags & (1u << bit))
-            set << QString::fromLatin1(names[bit]);
-    return set.join(QLatin1Char(' '));
+    char buf[32];
+    return QString::fromLatin1(buf, putFlagsText(buf, flags) - buf);
 }
 
 QString PacketTimeText(double timestamp)
 {
-    // The time of day rounded to the millisecond, as date-times are decoded.
-    constexpr long long msPerDay = 86400000LL;
-    long long ms = 0;
-    if (std::isfinite(timestamp)) {
-        ms = std::llround(std::fmod(std::fabs(timestamp), 1.0) * double(msPerDay));
-        if (ms >= msPerDay)
-            ms = 0;
-    }
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%03d", int(ms / 3600000), int(ms / 60000 % 60),
-                  int(ms / 1000 % 60), int(ms % 1000));
-    return QString::fromLatin1(buf);
+    return QString::fromLatin1(buf, putTimeText(buf, timestamp) - buf);
 }
 
 // ---- port names ------------------------------------------------------------
 
+const TPortNames::Names *TPortNames::find(int port) const
+{
+    if (port <= 0 || port >= m_count || m_names.empty())
+        return nullptr;
+    const auto it = m_names.find(port);
+    return it == m_names.end() ? nullptr : &it->second;
+}
+
 QByteArray TPortNames::name(int port) const
 {
-    if (port > 0 && port < m_count && std::size_t(port) < m_names.size())
-        return m_names[std::size_t(port)];
-    return {};
+    const Names *n = find(port);
+    return n ? n->name : QByteArray();
+}
+
+QByteArrayView TPortNames::lowerName(int port) const
+{
+    const Names *n = find(port);
+    return n ? QByteArrayView(n->lower) : QByteArrayView();
 }
 
 void TPortNames::parse(QByteArrayView text)
@@ -202,7 +197,6 @@ void TPortNames::parse(QByteArrayView text)
     if (text.isEmpty())
         return; // no lines
     m_count = kTableSize;
-    m_names.assign(kTableSize, QByteArray());
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = start;
@@ -219,8 +213,10 @@ void TPortNames::parse(QByteArrayView text)
         if (sp < 1 || sl < 0 || sp > sl)
             continue;
         const int port = leadingNumber(trimmed(line.sliced(sp, sl - sp)), kTableSize);
-        if (port > 0 && port < m_count)
-            m_names[std::size_t(port)] = line.first(sp).toByteArray();
+        if (port > 0 && port < m_count) {
+            const QByteArray name = line.first(sp).toByteArray();
+            m_names[port] = Names{name, name.toLower()};
+        }
     }
 }
 
@@ -246,21 +242,55 @@ void resetServiceNames()
     g_portNamesLoaded = false;
 }
 
-QString ServiceName(int portSource, int portDest)
+const TPortNames &servicePortNames()
 {
     if (!g_portNamesLoaded) {
         g_portNames.loadFile(QStringLiteral("ports.txt"));
         g_portNamesLoaded = true;
     }
-    QByteArray result = g_portNames.name(portDest);
+    return g_portNames;
+}
+
+static int wellKnownServiceRow(int port)
+{
+    // The table is in port order, so a port's row is found by halving.
+    const auto *begin = std::begin(kWellKnownSvcs), *end = std::end(kWellKnownSvcs);
+    const auto *it = std::lower_bound(begin, end, port,
+                                      [](const TWellKnownSvc &row, int p) { return row.port < p; });
+    return it != end && it->port == port ? int(it - begin) : -1;
+}
+
+const char *wellKnownServiceName(int row, bool lower)
+{
+    static const auto lowered = [] {
+        std::array<QByteArray, std::size(kWellKnownSvcs)> names;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i] = QByteArray(kWellKnownSvcs[i].name).toLower();
+        return names;
+    }();
+    return lower ? lowered[std::size_t(row)].constData() : kWellKnownSvcs[row].name;
+}
+
+QString ServiceName(int portSource, int portDest)
+{
+    const TPortNames &names = servicePortNames();
+    QByteArray result = names.name(portDest);
     if (result.isEmpty())
-        result = g_portNames.name(portSource);
+        result = names.name(portSource);
     if (!result.isEmpty())
         return QString::fromLatin1(result);
-    for (const auto &row : kWellKnownSvcs)
-        if (row.port == portSource || row.port == portDest)
-            return QString::fromLatin1(row.name);
+    const int row = firstWellKnownRow(portSource, portDest);
+    if (row >= 0)
+        return QString::fromLatin1(wellKnownServiceName(row, false));
     return QStringLiteral("<%1>").arg(portSource < 1024 ? portSource : portDest);
+}
+
+int firstWellKnownRow(int portSource, int portDest)
+{
+    const int s = wellKnownServiceRow(portSource), d = wellKnownServiceRow(portDest);
+    if (s < 0)
+        return d;
+    return d < 0 ? s : std::min(s, d);
 }
 
 // ---- counts ----------------------------------------------------------------
@@ -311,44 +341,12 @@ QString ThousandsText(std::int64_t count)
 
 TPacketLine FormatPacketLine(const TPacketInfo &p, bool fullData)
 {
-    const int dataLength = std::max(0, p.dataLength);
-    QByteArray dataText = p.data;
-    if (!fullData && dataLength > kShownDataBytes)
-        dataText.truncate(kShownDataBytes);
-    dataText = '[' + dataText + ']';
-
-    QByteArray protocol, source, dest, service;
+    std::string line;
+    TLineDestination destination;
+    appendPacketLine(line, p, fullData, &destination);
     TPacketLine result;
-    if (p.etherType == kEtherTypeIp) {
-        source = ipPortText(p.ipSource, p.portSource);
-        dest = ipPortText(p.ipDest, p.portDest);
-        if (p.ipProtocol == 1) {
-            service = IcmpTypeName(p.icmpType).toLatin1().toLower();
-        } else {
-            if (dataLength == 0) // flags are 0, so this is empty, for other protocols
-                dataText = TcpFlagsText(std::uint8_t(p.tcpFlags)).toLatin1();
-            service = ServiceName(p.portSource, p.portDest).toLatin1().toLower();
-        }
-        protocol = IpProtocolName(p.ipProtocol).toLatin1();
-        result.destination = QString::fromLatin1(dest);
-    } else {
-        protocol = EtherTypeName(p.etherType).toLatin1();
-        source = MacToText(p.etherSource).toLatin1();
-        dest = MacToText(p.etherDest).toLatin1();
-    }
-    for (char &c : dataText)
-        if (quint8(c) < 32)
-            c = ' ';
-
-    QByteArray line = padRight(PacketTimeText(p.timestamp).toLatin1(), 12);
-    line += ' ' + padRight(protocol, 4);
-    line += ' ' + padLeft(QByteArray::number(p.packetLength), 4);
-    line += "  " + padRight(source, 20);
-    line += " > " + padRight(dest, 20);
-    line += ' ' + padRight(service, 12);
-    line += ' ' + padLeft(QByteArray::number(dataLength), 4);
-    line += ' ' + dataText;
-    result.line = QString::fromLatin1(line);
+    result.line = QString::fromLatin1(line.data(), qsizetype(line.size()));
+    result.destination = QString::fromLatin1(destination.view());
     return result;
 }
 

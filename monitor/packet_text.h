@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <vector>
+#include <unordered_map>
 
 struct TEtherProto { std::uint16_t type; const char *name; };
 struct TIPProto { std::uint8_t protocol; const char *name; };
@@ -19,6 +19,7 @@ bool TextToIp(QByteArrayView text, TIpAddr &ip);
 bool TextToIp(const QString &text, TIpAddr &ip);
 QString MacToText(const TMacAddr &mac);
 QString EtherTypeName(std::uint16_t type);
+const char *etherTypeTableName(std::uint16_t type); // nullptr outside the table
 QString IpProtocolName(std::uint8_t protocol);
 QString IcmpTypeName(std::uint8_t type);
 QString TcpFlagsText(std::uint8_t flags);
@@ -37,16 +38,27 @@ public:
     // line, else 0. Only ports above 0 and below count() are named.
     int count() const { return m_count; }
     QByteArray name(int port) const;
+    QByteArrayView lowerName(int port) const; // the name in lower case
     void parse(QByteArrayView text);
     void loadFile(const QString &path); // a missing or empty file names nothing
 private:
+    struct Names { QByteArray name, lower; };
+    const Names *find(int port) const;
     int m_count = 0;
-    std::vector<QByteArray> m_names;
+    // Only the named ports: a file names a few dozen of the 65,536.
+    std::unordered_map<int, Names> m_names;
 };
+
+// The names of "ports.txt" of the current folder, read at the first call.
+const TPortNames &servicePortNames();
 
 // Service of a port pair: "ports.txt" of the current folder (read at the
 // first call), then the built-in table, then "<port>".
 QString ServiceName(int portSource, int portDest);
+// The built-in service table's row for a port pair (the first row, in table
+// order, that names either port), or -1; and that row's name.
+int firstWellKnownRow(int portSource, int portDest);
+const char *wellKnownServiceName(int row, bool lower);
 // Forgets the loaded "ports.txt" so the next ServiceName reads it again.
 void resetServiceNames();
 

@@ -89,8 +89,9 @@ private slots:
     void init();
     void rawSocketLogsUnitBroadcast();
     void rawSocketIgnoreListAndLanFilter();
-    void rawSocketSkipsOverlongDatagrams();
+    void rawSocketCountsOverlongDatagrams();
     void rawSocketStartFailures();
+    void rawSocketRingHandsOverWantedRecords();
     void withoutNetRawTheStartIsRefused();
     void localAddressList();
     void pcapSeesArpWhenNonIpAllowed();
@@ -183,7 +184,9 @@ void TestMonitorCapture::rawSocketIgnoreListAndLanFilter()
     QCOMPARE(m.TotSendPackets() + m.TotRecvPackets(), got.records.size());
 }
 
-void TestMonitorCapture::rawSocketSkipsOverlongDatagrams()
+// A datagram longer than the monitor decodes is still counted whole and
+// shown with the part the monitor keeps: no packet is missing from the totals.
+void TestMonitorCapture::rawSocketCountsOverlongDatagrams()
 {
     Collected got;
     TMonitorSocket m;
@@ -194,11 +197,44 @@ void TestMonitorCapture::rawSocketSkipsOverlongDatagrams()
     QVERIFY(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 50001));
     QVERIFY(sendUdp(QStringLiteral("127.0.0.1"), 40001, QStringLiteral("127.0.0.1"), 50001, QByteArray(9000, 'x')));
     QVERIFY(sendUdp(QStringLiteral("127.0.0.1"), 40002, QStringLiteral("127.0.0.1"), 50001, "marker"));
-    QTRY_COMPARE(got.udpTo(50001).size(), 1);
-    QCOMPARE(got.udpTo(50001).first().portSource, 40002);
-    QCOMPARE(got.udpTo(50001).first().data, QByteArray("marker"));
-    QCOMPARE(m.lastError(), 10040); // the long one was refused as too long
-    QCOMPARE(m.TotSendPackets(), 1); // and loopback shows each datagram once
+    QTRY_COMPARE(got.udpTo(50001).size(), 2);
+    const TPacketInfo longOne = got.udpTo(50001).first();
+    QCOMPARE(longOne.portSource, 40001);
+    QCOMPARE(longOne.packetLength, 14 + 20 + 8 + 9000);
+    QCOMPARE(longOne.dataLength, kRawReceiveLimit - 28); // as far as the monitor reads
+    QCOMPARE(longOne.data, QByteArray(kRawReceiveLimit - 28, 'x'));
+    QCOMPARE(got.udpTo(50001).last().data, QByteArray("marker"));
+    QCOMPARE(m.TotSendPackets(), 2); // loopback shows each datagram once
+    QCOMPARE(m.TotSendBytes(), 14 + 28 + 9000 + 14 + 28 + 6);
+}
+
+// The kernel's ring is read on a capture thread; every packet is counted
+// there, and only the records the owner wants reach it, on its thread.
+void TestMonitorCapture::rawSocketRingHandsOverWantedRecords()
+{
+    Collected got;
+    TMonitorSocket m;
+    m.setAddr(QStringLiteral("127.0.0.1"));
+    m.OnPacketEvent = got.handler();
+    m.PacketWanted = [](const TPacketInfo &p) { return p.portDest == 50001; };
+    m.startCapture();
+    QVERIFY(m.usesRing());
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 50001));
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.1")), 50002));
+    constexpr int count = 300;
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(sendUdp(QStringLiteral("127.0.0.1"), 40001, QStringLiteral("127.0.0.1"), 50002, "not wanted"));
+        QVERIFY(sendUdp(QStringLiteral("127.0.0.1"), 40001, QStringLiteral("127.0.0.1"), 50001, QByteArray::number(i)));
+    }
+    QTRY_COMPARE(got.udpTo(50001).size(), count);
+    QCOMPARE(got.records.size(), count); // the others stayed on the capture thread
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(got.udpTo(50001).at(i).data, QByteArray::number(i));
+    QCOMPARE(m.TotSendPackets(), 2 * count);
+    QCOMPARE(m.KernelDrops(), quint64(0));
+    QCOMPARE(m.droppedRecords(), std::size_t(0));
 }
 
 void TestMonitorCapture::rawSocketStartFailures()

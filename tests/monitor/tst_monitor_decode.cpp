@@ -90,6 +90,12 @@ void TestMonitorDecode::packetLines_data()
         << "ip" << pb::ipv4(kPc, kBroadcast, 17, pb::udp(50000, 50000, command)) << 0 << false
         << "12:00:00:000 UDP    64  169.254.10.1:50000   > 255.255.255.255:50000 <50000>        22 [00112233AABB,#VERSION ]"
         << "255.255.255.255:50000";
+    // A short frame padded to the Ethernet minimum: the socket hands over the
+    // padding too, but the datagram is the 33 bytes its header gives.
+    QTest::newRow("padded short datagram")
+        << "ip" << pb::ipv4(kPc, kBroadcast, 17, pb::udp(50000, 50000, "hello")) + QByteArray(13, '\0') << 0 << false
+        << "12:00:00:000 UDP    47  169.254.10.1:50000   > 255.255.255.255:50000 <50000>         5 [hello]"
+        << "255.255.255.255:50000";
     QTest::newRow("icmp echo")
         << "ip" << pb::ipv4(pb::ip(192, 168, 1, 10), pb::ip(192, 168, 1, 1), 1, pb::icmp(8, "abcd")) << 0 << false
         << "12:00:00:000 ICMP   46  192.168.1.10:0       > 192.168.1.1:0        echo           12 [        abcd]"

@@ -141,6 +141,8 @@ private slots:
     void ignoreListParsing();
     void socketWithoutHandlerOnlyCounts();
     void socketIgnoreData();
+    void largeTcpSendsCountWirePackets_data();
+    void largeTcpSendsCountWirePackets();
     void socketAddressErrors_data();
     void socketAddressErrors();
     void noPacketLibrary();
@@ -250,6 +252,35 @@ void TestMonitorLogic::socketIgnoreData()
     QVERIFY(got.records[0].data.isEmpty());
     QCOMPARE(got.records[0].portDest, 50000);
     QVERIFY(got.records[0].timestamp > 40000); // a real date-time
+}
+
+// A TCP send larger than the link (segmentation offload hands the capture
+// one datagram of up to 64 KB) counts as the packets that go on the wire:
+// payload cut to the link's size, each piece with its own headers. The
+// link here is the usual 1500 bytes.
+void TestMonitorLogic::largeTcpSendsCountWirePackets_data()
+{
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<int>("packets");
+    QTest::newRow("one full segment") << 1460 << 1;
+    QTest::newRow("just over") << 1461 << 2;
+    QTest::newRow("64 KB") << 65000 << 45;
+}
+
+void TestMonitorLogic::largeTcpSendsCountWirePackets()
+{
+    QFETCH(int, payload);
+    QFETCH(int, packets);
+    Collected got;
+    TMonitorSocket m;
+    m.OnPacketEvent = got.handler();
+    const QByteArray d = pb::ipv4(pb::ip(10, 0, 0, 1), pb::ip(10, 0, 0, 2), 6,
+                                  pb::tcp(443, 50123, 0x18, QByteArray(payload, 'x')));
+    m.handleDatagram(pb::bytes(d));
+    QCOMPARE(m.TotRecvPackets(), packets);
+    QCOMPARE(m.TotRecvBytes(), qint64(payload) + qint64(packets) * (14 + 20 + 20));
+    QCOMPARE(got.records.size(), 1); // one line for the send
+    QCOMPARE(got.records[0].packetLength, int(d.size() + 14));
 }
 
 void TestMonitorLogic::socketAddressErrors_data()

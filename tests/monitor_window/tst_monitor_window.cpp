@@ -1,9 +1,12 @@
 // The monitor as the window runs it: started with the window on the
 // namespace's address, logging only the unit protocol's broadcasts, moved to
 // another interface by the user, and its totals shown.
+#include "buffered_log.h"
 #include "form1.h"
 #include "handler_timer.h"
 #include "list_box.h"
+#include "monitor_pcap.h"
+#include "monitor_socket.h"
 #include "private_network.h"
 #include "skip_or_fail.h"
 #include "time_base.h"
@@ -41,6 +44,11 @@ private slots:
     void stopAndStartByButton();
     void noAddressSelectedDoesNothing();
     void packetDriverBackEnd();
+    void switchingBackEndWhileRunningStopsWhatRuns_data();
+    void switchingBackEndWhileRunningStopsWhatRuns();
+    void memosUnderFloodAreBatchedAndCapped_data();
+    void memosUnderFloodAreBatchedAndCapped();
+    void clearedMemoDropsWaitingLines();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -176,6 +184,86 @@ void TestMonitorWindow::packetDriverBackEnd()
     form->doMonitorClick();
     QVERIFY(!form->MonitorRunning);
     QCOMPARE(logLines(*form).mid(logLines(*form).size() - 2), (QStringList{"Capture Stopped", ""}));
+}
+
+// The back-end choice changed while a capture runs: stopping stops the
+// capture that runs, not the one the check box names now.
+void TestMonitorWindow::switchingBackEndWhileRunningStopsWhatRuns_data()
+{
+    QTest::addColumn<bool>("startWithPcap");
+    QTest::newRow("raw sockets, then the box checked") << false;
+    QTest::newRow("packet driver, then the box cleared") << true;
+}
+
+void TestMonitorWindow::switchingBackEndWhileRunningStopsWhatRuns()
+{
+    QFETCH(bool, startWithPcap);
+    if (!form->MonitorPcap || form->AdapterList->count() == 0)
+        QSKIP("libpcap lists no adapter here");
+    if (startWithPcap) {
+        form->doMonitorClick();
+        form->UseWinPCap->setChecked(true);
+        form->doMonitorClick();
+        QVERIFY(form->MonitorRunning && form->MonitorPcap->Connected());
+    }
+    QVERIFY(startWithPcap ? form->MonitorPcap->Connected() : form->MonitorSocket->isCapturing());
+    form->UseWinPCap->setChecked(!startWithPcap);
+    form->doMonitorClick();
+    QVERIFY(!form->MonitorRunning);
+    QVERIFY(!form->MonitorSocket->isCapturing());
+    QVERIFY(!form->MonitorPcap->Connected());
+    // Nothing logs on after the stop.
+    const QString log = form->LogWin->toPlainText();
+    sendUdp("255.255.255.255", "0011AABBCCDD,*VA45HB\r");
+    QTest::qWait(300);
+    QCOMPARE(form->LogWin->toPlainText(), log);
+}
+
+// A flood of datagrams: every one is handled in order, the memos take them
+// in batches and keep at most their cap of lines, the newest last.
+void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("unfiltered") << "unfiltered";
+    QTest::newRow("filtered") << "filtered";
+}
+
+void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
+{
+    QFETCH(QString, memo);
+    QPlainTextEdit *edit = form->findChild<QPlainTextEdit *>(memo);
+    QVERIFY(edit);
+    form->SelectedUnitId = "0011AABBCCDD";
+    constexpr int flood = 12000;
+    for (int i = 0; i < flood; ++i)
+        form->IdUDPServer1UDPRead(QByteArray("0011AABBCCDD,*STATUS,") + QByteArray::number(i));
+    TBufferedLog *log = TBufferedLog::of(edit);
+    QVERIFY(log->waitingLines() > 0); // not one append per datagram
+    QVERIFY(log->waitingLines() <= TBufferedLog::kDefaultLineCap);
+    QTRY_COMPARE(log->waitingLines(), 0); // in the memo within a flush interval
+    QCOMPARE(edit->document()->blockCount(), TBufferedLog::kDefaultLineCap);
+    const QStringList lines = edit->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), TBufferedLog::kDefaultLineCap);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString number = QString::number(flood - lines.size() + i);
+        QVERIFY2(lines[i].endsWith(QStringLiteral(",*STATUS,") + number), qPrintable(lines[i]));
+    }
+}
+
+void TestMonitorWindow::clearedMemoDropsWaitingLines()
+{
+    QPlainTextEdit memo;
+    TBufferedLog *log = TBufferedLog::of(&memo, 100);
+    for (int i = 0; i < 50; ++i)
+        log->append(QString::number(i));
+    QVERIFY(log->waitingLines() > 0);
+    // A few lines at a quiet time go in at once.
+    QCOMPARE(memo.document()->blockCount(), TBufferedLog::kImmediateLinesPerInterval);
+    memo.clear();
+    QCOMPARE(log->waitingLines(), 0);
+    log->append(QStringLiteral("after"));
+    log->flush();
+    QCOMPARE(memo.toPlainText(), QStringLiteral("after"));
 }
 
 QTEST_MAIN(TestMonitorWindow)

@@ -1,0 +1,171 @@
+#include "realistic_capture.h"
+#include "packet_builder.h"
+#include "pcap_writer.h"
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct Rng {
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    std::uint32_t next()
+    {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return std::uint32_t(s >> 33);
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+};
+
+struct Host {
+    TMacAddr mac;
+    TIpAddr ip;
+};
+
+class Mix {
+public:
+    Mix()
+    {
+        for (int i = 0; i < 40; ++i)
+            m_lan.push_back({TMacAddr{0x3c, 0x52, 0x82, 0x10, 0x20, std::uint8_t(i)}, pb::ip(192, 168, 1, 10 + i)});
+        for (int i = 0; i < 6; ++i)
+            m_units.push_back({TMacAddr{0x00, 0x1e, 0xc0, 0x44, 0x00, std::uint8_t(i)}, pb::ip(192, 168, 1, 200 + i)});
+        m_gateway = {TMacAddr{0x00, 0x0d, 0xb9, 0x01, 0x02, 0x03}, pb::ip(192, 168, 1, 1)};
+        const TIpAddr servers[] = {pb::ip(93, 184, 216, 34), pb::ip(151, 101, 1, 69), pb::ip(140, 82, 121, 4),
+                                   pb::ip(142, 250, 185, 78), pb::ip(104, 16, 132, 229), pb::ip(13, 107, 42, 14),
+                                   pb::ip(52, 94, 236, 248), pb::ip(185, 199, 108, 153)};
+        for (const TIpAddr &s : servers)
+            m_servers.push_back(s);
+    }
+
+    QByteArray next()
+    {
+        if (!m_pending.empty()) {
+            QByteArray f = m_pending.front();
+            m_pending.pop_front();
+            return f;
+        }
+        const Host &h = m_lan[m_rng.below(std::uint32_t(m_lan.size()))];
+        const TIpAddr server = m_servers[m_rng.below(std::uint32_t(m_servers.size()))];
+        const bool out = m_rng.below(2);
+        const std::uint32_t kind = m_rng.below(100);
+        const int clientPort = 49152 + int(m_rng.below(16000));
+        static const int tcpPorts[] = {443, 443, 443, 80, 22, 993};
+        const int serverPort = tcpPorts[m_rng.below(6)];
+        if (kind < 30) { // TCP with payload
+            const QByteArray payload(int(60 + m_rng.below(1400)), char('a' + m_rng.below(26)));
+            return out ? toGateway(h, pb::ipv4(h.ip, server, 6, pb::tcp(clientPort, serverPort, 0x18, payload)))
+                       : fromGateway(h, pb::ipv4(server, h.ip, 6, pb::tcp(serverPort, clientPort, 0x18, payload)));
+        }
+        if (kind < 55) { // TCP without payload
+            static const int flags[] = {0x10, 0x10, 0x10, 0x10, 0x02, 0x12, 0x11, 0x04};
+            const int f = flags[m_rng.below(8)];
+            return out ? toGateway(h, pb::ipv4(h.ip, server, 6, pb::tcp(clientPort, serverPort, f, {})))
+                       : fromGateway(h, pb::ipv4(server, h.ip, 6, pb::tcp(serverPort, clientPort, f, {})));
+        }
+        if (kind < 70) { // UDP
+            const std::uint32_t u = m_rng.below(4);
+            if (u == 0)
+                return toGateway(h, pb::ipv4(h.ip, m_gateway.ip, 17, pb::udp(clientPort, 53, dnsQuery())));
+            if (u == 1)
+                return fromGateway(h, pb::ipv4(m_gateway.ip, h.ip, 17, pb::udp(53, clientPort, dnsAnswer())));
+            if (u == 2)
+                return pb::ether({0x01, 0x00, 0x5e, 0x00, 0x00, 0xfb}, h.mac, 0x0800,
+                                 pb::ipv4(h.ip, pb::ip(224, 0, 0, 251), 17, pb::udp(5353, 5353, dnsQuery())));
+            return toGateway(h, pb::ipv4(h.ip, server, 17, pb::udp(clientPort, 123, QByteArray(48, '\x23'))));
+        }
+        if (kind < 78) { // the units' broadcasts, and the utility's commands
+            const Host &u = m_units[m_rng.below(std::uint32_t(m_units.size()))];
+            static const QByteArray status = "001EC0440001,*STATUS,associated,HomeNet,-54,00:1e:c0:44:00:01,192.168.1.201\r\n";
+            static const QByteArray heartbeat = "001EC0440001,*HEARTBEAT\r\n";
+            static const QByteArray command = "001EC0440001,#STATUS";
+            const std::uint32_t which = m_rng.below(3);
+            if (which == 2)
+                return broadcast(h, pb::ipv4(h.ip, pb::ip(255, 255, 255, 255), 17, pb::udp(50001, 50000, command)));
+            return broadcast(u, pb::ipv4(u.ip, pb::ip(255, 255, 255, 255), 17,
+                                         pb::udp(50000, 50000, which ? status : heartbeat)));
+        }
+        if (kind < 84) { // ICMP echo and reply
+            const Host &o = m_lan[m_rng.below(std::uint32_t(m_lan.size()))];
+            return pb::ether(o.mac, h.mac, 0x0800, pb::ipv4(h.ip, o.ip, 1, pb::icmp(out ? 8 : 0, QByteArray(56, 'p'))));
+        }
+        if (kind < 87) // IGMP membership reports
+            return pb::ether({0x01, 0x00, 0x5e, 0x00, 0x00, 0x16}, h.mac, 0x0800,
+                             pb::ipv4(h.ip, pb::ip(224, 0, 0, 22), 2, QByteArray("\x22\x00\xf9\x02\x00\x00\x00\x01\x04\x00\x00\x00\xe0\x00\x00\xfb", 16)));
+        if (kind < 93) { // a UDP datagram of 3,000 bytes in three fragments
+            const QByteArray whole = pb::udp(clientPort, 4500, QByteArray(3000, 'f'));
+            const int id = int(m_rng.below(65536));
+            for (int at = 0; at < whole.size(); at += 1480) {
+                QByteArray ip = pb::ipv4(h.ip, server, 17, whole.mid(at, 1480));
+                pb::put16(ip, 4, id);
+                pb::put16(ip, 6, (at + 1480 < whole.size() ? 0x2000 : 0) | (at / 8));
+                m_pending.push_back(toGateway(h, ip));
+            }
+            return next();
+        }
+        if (kind < 98)
+            return pb::arpRequest(h.mac, h.ip, m_lan[m_rng.below(std::uint32_t(m_lan.size()))].ip);
+        return pb::ether({0x01, 0x80, 0xc2, 0x00, 0x00, 0x0e}, m_gateway.mac, 0x88CC, QByteArray(46, '\x02'));
+    }
+
+private:
+    // A query for www.example.com (A) and its answer with one address.
+    static QByteArray dnsQuery()
+    {
+        static const QByteArray q("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00"
+                                  "\x03" "www" "\x07" "example" "\x03" "com" "\x00" "\x00\x01\x00\x01", 33);
+        return q;
+    }
+    static QByteArray dnsAnswer()
+    {
+        QByteArray a = dnsQuery();
+        a[2] = char(0x81);
+        a[3] = char(0x80);
+        a[7] = 1; // one answer
+        a += QByteArray("\xc0\x0c\x00\x01\x00\x01\x00\x00\x01\x2c\x00\x04\x5d\xb8\xd8\x22", 16);
+        return a;
+    }
+
+    QByteArray toGateway(const Host &h, const QByteArray &ip) { return pb::ether(m_gateway.mac, h.mac, 0x0800, ip); }
+    QByteArray fromGateway(const Host &h, const QByteArray &ip) { return pb::ether(h.mac, m_gateway.mac, 0x0800, ip); }
+    static QByteArray broadcast(const Host &from, const QByteArray &ip)
+    {
+        return pb::ether({0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, from.mac, 0x0800, ip);
+    }
+
+    Rng m_rng;
+    std::vector<Host> m_lan, m_units;
+    std::vector<TIpAddr> m_servers;
+    Host m_gateway;
+    std::deque<QByteArray> m_pending;
+};
+
+} // namespace
+
+bool writeRealisticCapture(const QString &path, std::uint64_t count, QString *why)
+{
+    TPcapWriter writer;
+    if (!writer.open(path, 1, 65535)) {
+        if (why)
+            *why = writer.message();
+        return false;
+    }
+    Mix mix;
+    Rng jitter;
+    std::uint64_t micros = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const QByteArray frame = mix.next();
+        micros += 5 + jitter.below(90);
+        const std::uint32_t seconds = std::uint32_t(1765540800u + micros / 1000000);
+        if (!writer.write(seconds, std::uint32_t(micros % 1000000), std::uint32_t(frame.size()), pb::bytes(frame))) {
+            if (why)
+                *why = writer.message();
+            return false;
+        }
+    }
+    if (!writer.close()) {
+        if (why)
+            *why = writer.message();
+        return false;
+    }
+    return true;
+}
