@@ -66,8 +66,20 @@ int runProgram(const QStringList &args)
         IniDocument doc;
         const QString path = SettingsFilePath();
         QString error;
-        if (!ReadIniFile(path, doc))
+        switch (ReadIniFile(path, doc)) {
+        case IniRead::Ok: break;
+        case IniRead::Missing:
+            return Cli::fail(options.command,
+                             QStringLiteral("no saved defaults: '%1' doesn't exist (SAVE DEFAULTS in the window writes it).")
+                                 .arg(path),
+                             Cli::Usage);
+        case IniRead::TooLarge:
+            return Cli::fail(options.command,
+                             QStringLiteral("the settings file %1 is larger than 1 MiB and is not read.").arg(path),
+                             Cli::Usage);
+        case IniRead::Unreadable:
             return Cli::fail(options.command, QStringLiteral("can't read the saved defaults '%1'.").arg(path), Cli::Usage);
+        }
         entries = ProgramEntriesFromSettings(doc, entries, &error);
         if (!error.isEmpty())
             return Cli::fail(options.command, QStringLiteral("%1: %2").arg(path, error), Cli::Usage);
