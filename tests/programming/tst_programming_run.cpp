@@ -1,6 +1,7 @@
 // Programming runs of the real window, fast time base: the datagrams as a
 // unit in a second namespace hears them, the window's state during a run,
-// its completion, and a send that fails half-way.
+// its completion once a simulated unit on that wire confirms it, and a send
+// that fails half-way.
 #include "error_box.h"
 #include "form1.h"
 #include "handler_timer.h"
@@ -54,10 +55,22 @@ private slots:
     void secretTextSelfTest();
 
 private:
+    // A unit on the wire that answers like a real one, for runs that complete.
+    void answerAsAUnit();
+
+    TemporaryProfile profile;
     PrivateNetwork::PeerHost *unit = nullptr;
     WireCapture *wire = nullptr;
+    std::unique_ptr<WireUnit> wireUnit;
     std::unique_ptr<TForm1> form;
 };
+
+void TestProgrammingRun::answerAsAUnit()
+{
+    wireUnit = std::make_unique<WireUnit>(unit->openUdpSocket(0), "169.254.20.1", SimUnit(UnitId));
+    QVERIFY(wireUnit->ok());
+    wire->onDatagram = [this](const QByteArray &datagram) { wireUnit->hear(datagram); };
+}
 
 void TestProgrammingRun::initTestCase()
 {
@@ -74,6 +87,7 @@ void TestProgrammingRun::initTestCase()
 
 void TestProgrammingRun::cleanupTestCase()
 {
+    wireUnit.reset();
     delete wire;
     delete unit;
 }
@@ -206,7 +220,9 @@ void TestProgrammingRun::runStateAndCompletion()
     form->OutOfRangeCount = 2;
 
     bool sawRun = false;
-    wire->onDatagram = [&](const QByteArray &) {
+    answerAsAUnit();
+    wire->onDatagram = [&](const QByteArray &datagram) {
+        wireUnit->hear(datagram);
         const int heard = int(wire->datagrams.size());
         if (heard != 1)
             return;
@@ -255,6 +271,11 @@ void TestProgrammingRun::runStateAndCompletion()
     QVERIFY(form->CommandsSent);
     QCOMPARE(wire->datagrams.size(), 8);
     QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    // The unit was asked for its settings after the run's commands.
+    QCOMPARE(wire->containing(",#SET").size(), 8);
+    QVERIFY2(wire->datagrams.size() > 8, qPrintable(catcher.boxes[0].text + QString::fromLatin1(wire->datagrams.join('|'))));
+    QVERIFY(wire->datagrams.mid(8) == wire->containing(",#GETSETTINGS"));
+    QVERIFY(profile.recordLines().value(1).contains(",confirmed,"));
 
     QCOMPARE(catcher.boxes[0].title, QStringLiteral("Veltra Programmer"));
     QCOMPARE(catcher.boxes[0].text,
@@ -293,10 +314,12 @@ void TestProgrammingRun::runStateAndCompletion()
     QVERIFY(!form->Programming);
     QVERIFY(form->TStatusRefresh->enabled());
     // Nothing more is sent and no second message comes.
+    wire->drain();
+    const qsizetype sent = wire->datagrams.size();
     const quint32 ticks = form->GuiTickCounter;
     QTRY_VERIFY(form->GuiTickCounter > ticks + 50);
     QCOMPARE(catcher.boxes.size(), 1);
-    QCOMPARE(wire->datagrams.size(), 8);
+    QCOMPARE(wire->datagrams.size(), sent);
 }
 
 void TestProgrammingRun::completionWaitsForTheLastCommand()
@@ -320,8 +343,10 @@ void TestProgrammingRun::completionWaitsForTheLastCommand()
     QVERIFY(form->Programming);
 
     form->CommandsSent = true;
-    form->TProgressbarTimer(); // the first tick after the last command completes
+    form->TProgressbarTimer(); // the first tick after the last command ends the run
     QCOMPARE(catcher.boxes.size(), 1);
+    // No unit was ever asked, so nothing says the run took.
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Warning);
     QVERIFY(!form->Programming);
     QVERIFY(!form->CommandsSent);
     QCOMPARE(form->ProgressTickCount, quint16(0));
@@ -381,8 +406,12 @@ void TestProgrammingRun::failedSendEndsTheRunCleanly()
     QCOMPARE(form->ProgressTickCount, quint16(0));
     QCOMPARE(catcher.boxes.size(), 1);
 
+    // The record says so.
+    QVERIFY2(profile.recordLines().constLast().contains(",send-failed,Socket Error # 10051 Network is unreachable"),
+             profile.recordLines().join('\n').constData());
+
     // And the unit can be programmed again.
-    wire->onDatagram = nullptr;
+    answerAsAUnit();
     wire->datagrams.clear();
     runGuarded([&] { form->BProgramUnitClick(); }, form.get());
     wire->drain();
