@@ -4,6 +4,7 @@
 #include "edit_ip_addr.h"
 #include "form1.h"
 #include "limited_chars_edit.h"
+#include "list_box.h"
 #include "sim_unit.h"
 #include "wire.h"
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QMetaType>
 #include <QSlider>
+#include <QTest>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -58,6 +60,16 @@ inline bool sendDatagram(const QByteArray &datagram, const char *address = "127.
                                reinterpret_cast<sockaddr *>(&to), sizeof to);
     ::close(fd);
     return n == datagram.size();
+}
+
+// Clicks the list's item with that text as a user would.
+inline bool clickItem(TListBox *list, const QString &text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    return true;
 }
 
 // What a technician fills in before programming.
