@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,6 +50,7 @@ private slots:
     void entriesAreReadAsEachCommandIsBuilt();
     void runStateAndCompletion();
     void completionWaitsForTheLastCommand();
+    void confirmingReplyIsNotPutIntoTheForm();
     void failedSendEndsTheRunCleanly();
     void singleCommands_data();
     void singleCommands();
@@ -351,6 +353,32 @@ void TestProgrammingRun::completionWaitsForTheLastCommand()
     QVERIFY(!form->CommandsSent);
     QCOMPARE(form->ProgressTickCount, quint16(0));
     QCOMPARE(form->ProgressBar1->value(), 0);
+}
+
+void TestProgrammingRun::confirmingReplyIsNotPutIntoTheForm()
+{
+    RunEntries entries;
+    entries.ssid = "HomeNet";
+    entries.password = "correct horse";
+    entries.mode = 1;
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
+    form->Memo1->setPlainText("before");
+    answerAsAUnit();
+    ModalBoxCatcher catcher;
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Information);
+    QVERIFY(!wire->containing(",#GETSETTINGS").isEmpty());
+    // The reader would have exchanged the DVR address and gateway.
+    QCOMPARE(form->DVRIp->text(), QStringLiteral("192.168.10.30"));
+    QCOMPARE(form->DVRGateway->text(), QStringLiteral("192.168.10.249"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("before"));
+
+    // A settings reply outside a run is read into the form as always.
+    wireUnit->hear(UnitId + ",#GETSETTINGS\r");
+    QTRY_COMPARE(form->DVRIp->text(), QStringLiteral("192.168.10.249"));
+    QCOMPARE(form->DVRGateway->text(), QStringLiteral("192.168.10.30"));
 }
 
 void TestProgrammingRun::failedSendEndsTheRunCleanly()
