@@ -179,12 +179,13 @@ void finishProgrammingRun(TForm1 &form, const RunConfirmation &check)
 {
     const RunOutcome outcome = check.outcome().value_or(
         RunOutcome{RunResult::NotConfirmed, {}, QStringLiteral("no confirmation under way")});
-    const auto recordFailure = recordRun(form, check.unitId(), check.sentCommands(), outcome.result, outcome.detail);
-    form.RunCheck.reset();
+    const QByteArray unitId = check.unitId();
+    const auto recordFailure = recordRun(form, unitId, check.sentCommands(), outcome.result, outcome.detail);
+    form.RunCheck.reset(); // check may go with it
     if (outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned)
         completeProgrammingRun(form);
     else
-        failProgrammingRun(form, check.unitId(), outcome);
+        failProgrammingRun(form, unitId, outcome);
     showRecordFailure(form, recordFailure);
 }
 
