@@ -31,6 +31,7 @@ struct TPacketInfo;
 class TNiceSettings;
 class HeartbeatCapture;
 class UnitListHint;
+class RunConfirmation;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -199,6 +200,10 @@ public:
     void Button6Click();
     void Button7Click();
     void Button8Click();
+    // A programming run's confirmation, from its apply command to its end.
+    std::shared_ptr<RunConfirmation> RunCheck;
+    // Heartbeats and status replies tell the run's confirmation its unit is back.
+    void RunUnitHeard(const QByteArray &raw, bool statusReply);
 
     // ---- traffic monitor (monitor/form_monitor.cpp)
     void PrepareMonitor(); // FormCreate steps 5 to 7

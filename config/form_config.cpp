@@ -9,6 +9,10 @@
 #include "list_box.h"
 #include "nice_settings.h"
 #include "program_commands.h"
+#include "programming_record.h"
+#include "reply_parsing.h"
+#include "run_confirmation.h"
+#include "settings_path.h"
 #include "settings_reply.h"
 #include "veltra_error.h"
 
@@ -29,6 +33,7 @@ const QString NoUnitCaption = QStringLiteral("Step 1: Select Unit: -");
 const QString ProgrammedMessage =
     QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK.");
 const QColor ProgressGreen(0, 128, 0);
+constexpr qint64 ProgressTickMs = 800;
 
 void setBarColour(QProgressBar *bar, const QColor &colour)
 {
@@ -65,14 +70,89 @@ void abandonProgrammingRun(TForm1 &form, const QString &error)
     setStatusLabelsVisible(form, true);
 }
 
-void sendProgramCommands(TForm1 &form)
+// The run's own clock: progress ticks of 800 ms since the click.
+qint64 runClockMs(const TForm1 &form)
+{
+    return qint64(form.ProgressTickCount) * ProgressTickMs;
+}
+
+// What the run has sent so far, in order: the confirmation compares the
+// unit's settings with these, not with entries changed since.
+void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
 {
     for (int step = 0; step < ProgramStepCount; ++step) {
         // Read afresh for every command: entries changed during the pauses
         // count for the commands not yet sent.
-        if (const auto command = BuildProgramCommand(ReadProgramEntries(&form), step))
+        if (const auto command = BuildProgramCommand(ReadProgramEntries(&form), step)) {
+            // The unit may be back already while the apply command's pause runs.
+            if (step == ProgramStepCount - 1)
+                form.RunCheck = std::make_shared<RunConfirmation>(form.SelectedUnitId, sent + QList{*command},
+                                                                  form.FirmwareVersionNumber, runClockMs(form));
             form.SendCommand(*command);
+            sent.append(*command);
+        }
     }
+}
+
+// The interface the unit was heard on, for the record. Left empty until
+// the transport tells which interface each unit's heartbeats came in on.
+QByteArray unitInterfaceName(const TForm1 &, const QByteArray &)
+{
+    return {};
+}
+
+void showBox(TForm1 &form, QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, QStringLiteral("Veltra Programmer"), text, QMessageBox::Ok, &form);
+    box.exec();
+}
+
+// Appends the run's line to the record; the message to show when that failed.
+std::optional<QString> recordRun(const TForm1 &form, const QByteArray &unitId, const QList<QByteArray> &commands,
+                                 RunResult result, const QString &detail)
+{
+    ProgrammingRecordRow row = RecordRowFromCommands(commands);
+    row.time = QDateTime::currentDateTime();
+    row.unit = unitId;
+    row.interface = unitInterfaceName(form, unitId);
+    row.firmware = form.FirmwareVersionText;
+    row.result = result;
+    row.detail = detail;
+    return AppendProgrammingRecord(RecordFilePath(), row);
+}
+
+void showRecordFailure(TForm1 &form, const std::optional<QString> &failure)
+{
+    if (failure)
+        showBox(form, QMessageBox::Warning, *failure);
+}
+
+QString unitEntryText(const QByteArray &unitId)
+{
+    return QString::fromLatin1(ReplyParsing::unitEntry(unitId));
+}
+
+// The run did not take, or nobody can tell: say so and what to check, and
+// leave the unit selected so that the user can try again at once.
+void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome &outcome)
+{
+    endProgrammingRun(form);
+    form.ProgressBar1->setValue(0);
+    form.BProgramUnit->setText(ProgramCaption);
+    setStatusLabelsVisible(form, true);
+    if (!form.SelectedUnitId.isEmpty() && form.FirmwareVersionNumber >= ReplyParsing::SettingsReadableFrom)
+        form.BLoadSettings->setEnabled(true);
+    QString text;
+    if (outcome.result == RunResult::Different)
+        text = QStringLiteral("The unit %1 did not take the new settings: it reports other values for %2.\n\n"
+                              "Check these entries and program the unit again; it is still selected.")
+                   .arg(unitEntryText(unitId), outcome.differences.join(QStringLiteral(", ")));
+    else
+        text = QStringLiteral("Programming of the unit %1 could not be confirmed: %2.\n\n"
+                              "Check that the unit is powered and connected to this PC, then program it again; "
+                              "it is still selected.")
+                   .arg(unitEntryText(unitId), outcome.detail);
+    showBox(form, QMessageBox::Warning, text);
 }
 
 void completeProgrammingRun(TForm1 &form)
@@ -81,9 +161,7 @@ void completeProgrammingRun(TForm1 &form)
     form.ProgressBar1->setValue(form.ProgressBar1->maximum());
     endProgrammingRun(form);
     form.BProgramUnit->setText(CompleteCaption);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Veltra Programmer"), ProgrammedMessage,
-                    QMessageBox::Ok, &form);
-    box.exec();
+    showBox(form, QMessageBox::Information, ProgrammedMessage);
 
     for (QLabel *label : {form.LStatus, form.LFirmwareVersion, form.LAPMAC})
         label->clear();
@@ -94,6 +172,35 @@ void completeProgrammingRun(TForm1 &form)
     form.LSelected->setText(NoUnitCaption);
     form.ProgressBar1->setValue(0);
     form.OutOfRangeCount = 0;
+}
+
+// The run is decided: into the record, then the user is told.
+void finishProgrammingRun(TForm1 &form, const RunConfirmation &check)
+{
+    const RunOutcome outcome = check.outcome().value_or(
+        RunOutcome{RunResult::NotConfirmed, {}, QStringLiteral("no confirmation under way")});
+    const QByteArray unitId = check.unitId();
+    const auto recordFailure = recordRun(form, unitId, check.sentCommands(), outcome.result, outcome.detail);
+    form.RunCheck.reset(); // check may go with it
+    if (outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned)
+        completeProgrammingRun(form);
+    else
+        failProgrammingRun(form, unitId, outcome);
+    showRecordFailure(form, recordFailure);
+}
+
+void askForConfirmation(TForm1 &form, RunConfirmation &check, RunConfirmation::Request request)
+{
+    // A request that can't go out is no reason for an error box now: the
+    // run ends not confirmed, and its message says why.
+    try {
+        form.SendCommand(request == RunConfirmation::Request::Settings ? QByteArray(GetSettingsCommand)
+                                                                        : QByteArray(",#STATUS"));
+    } catch (const VeltraAbort &) {
+        throw;
+    } catch (const VeltraError &e) {
+        check.requestFailed(e.text());
+    }
 }
 
 } // namespace
@@ -119,15 +226,24 @@ void TForm1::BProgramUnitClick()
     setStatusLabelsVisible(*this, false);
     BLoadSettings->setEnabled(false);
 
+    QList<QByteArray> sent;
+    QString error;
     try {
-        sendProgramCommands(*this);
+        sendProgramCommands(*this, sent);
     } catch (const VeltraAbort &) {
         throw; // the program is ending
     } catch (const VeltraError &e) {
-        abandonProgrammingRun(*this, e.text());
-        return;
+        error = e.text();
     } catch (const std::exception &e) {
-        abandonProgrammingRun(*this, QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        RunCheck.reset();
+        const QByteArray unitId = SelectedUnitId;
+        abandonProgrammingRun(*this, error);
+        // The record names what the run was sending when it stopped.
+        showRecordFailure(*this, recordRun(*this, unitId, BuildProgramCommands(ReadProgramEntries(this)),
+                                           RunResult::SendFailed, error));
         return;
     }
     CommandsSent = true;
@@ -140,10 +256,33 @@ void TForm1::TProgressbarTimer()
         return;
     }
     ++ProgressTickCount;
-    // The bar stays at its end once the count passes it.
+    // The bar stays at its end once the count passes it, also while the
+    // run keeps asking its unit.
     ProgressBar1->setValue(qMin(int(ProgressTickCount), ProgressBar1->maximum()));
-    if (ProgressBar1->value() == ProgressBar1->maximum() && CommandsSent)
-        completeProgrammingRun(*this);
+    const bool barFull = ProgressBar1->value() == ProgressBar1->maximum();
+    if (!CommandsSent)
+        return;
+    if (!RunCheck) {
+        // Commands sent without a confirmation: nothing can say it took.
+        if (barFull)
+            finishProgrammingRun(*this, RunConfirmation(SelectedUnitId, {}, FirmwareVersionNumber, 0));
+        return;
+    }
+    // Kept alive across the request's pause, in which a later tick may end the run.
+    const std::shared_ptr<RunConfirmation> check = RunCheck;
+    const RunConfirmation::Request request = check->tick(runClockMs(*this), barFull);
+    if (request != RunConfirmation::Request::None) {
+        askForConfirmation(*this, *check, request);
+        return;
+    }
+    if (barFull && check->outcome())
+        finishProgrammingRun(*this, *check);
+}
+
+void TForm1::RunUnitHeard(const QByteArray &raw, bool statusReply)
+{
+    if (RunCheck)
+        RunCheck->heard(ReplyParsing::unitIdFromHeartbeat(raw), statusReply, runClockMs(*this));
 }
 
 void TForm1::Button9Click()
@@ -166,6 +305,10 @@ void TForm1::BLoadSettingsClick()
 
 void TForm1::ProcessGetProfile(const QByteArray &raw)
 {
+    // The answer to the run's own request confirms the run; it is not put
+    // into the form, whose reader would exchange the DVR IP and gateway.
+    if (RunCheck && RunCheck->settingsReply(ReplyParsing::unitIdFromHeartbeat(raw), raw, runClockMs(*this)))
+        return;
     const SettingsReply reply = ReadSettingsReply(raw);
     QStringList lines;
     for (const QByteArray &line : reply.lines)

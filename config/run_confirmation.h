@@ -88,6 +88,7 @@ public:
                     qint64 nowMs);
 
     QByteArray unitId() const { return m_unitId; }
+    const QList<QByteArray> &sentCommands() const { return m_sent; }
     bool asksSettings() const { return m_asksSettings; }
 
     // A heartbeat or a status reply; other units' are ignored.

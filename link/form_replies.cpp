@@ -27,6 +27,7 @@ QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
 
 void TForm1::HandleHeartbeat(const QByteArray &raw)
 {
+    RunUnitHeard(raw, false);
     const QString entry = latin1(unitEntry(unitIdFromHeartbeat(raw)));
     if (LBUnits->findItems(entry, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
         LBUnits->addItem(entry);
@@ -101,6 +102,7 @@ void TForm1::BStatusClick()
 
 void TForm1::HandleStatus(const QByteArray &raw)
 {
+    RunUnitHeard(raw, true);
     const QByteArray payload = statusPayload(raw);
     const QByteArray upper = payload.toUpper();
     const QByteArray linkState = GetField(payload, ",", 1);

@@ -116,9 +116,11 @@ int main(int argc, char *argv[])
         QStringLiteral("MS"));
     const QCommandLineOption silentOption(
         QStringLiteral("silent-after"),
-        QStringLiteral("Every unit loses power after it has heard N commands addressed to it (0: at once): it "
-                       "carries out the Nth, then never answers or sends heartbeats again."),
-        QStringLiteral("N"));
+        QStringLiteral("Every unit loses power after it has heard N commands addressed to it (0: at once), or "
+                       "after the first command with the keyword KEYWORD (e.g. SETROAMPERIODMS, the first of a "
+                       "programming run): it carries out and answers that command, then never answers or sends "
+                       "heartbeats again."),
+        QStringLiteral("N|KEYWORD"));
     const QCommandLineOption ignoreOption(
         QStringLiteral("ignore"),
         QStringLiteral("Set-commands every unit takes without keeping them, comma-separated keywords such as "
@@ -144,7 +146,12 @@ int main(int argc, char *argv[])
     const int count = wholeOption(unitsOption, 0, 1, 250);
     const int heartbeatMs = wholeOption(heartbeatOption, SimHost::DefaultHeartbeatMs, 0, 3600000);
     const int restartMs = wholeOption(restartOption, SimHost::DefaultRestartMs, 0, 3600000);
-    const int silentAfter = wholeOption(silentOption, -1, 0, 1000000);
+    const QByteArray silentAfter = parser.value(silentOption).toLatin1();
+    const auto silentCount = ReplyParsing::wholeNumber(silentAfter);
+    if (parser.isSet(silentOption) && !silentCount && !SimOptions::isCommandKeyword(silentAfter))
+        usageError(QStringLiteral("--silent-after must be a number of commands or a command keyword"));
+    if (silentCount && (*silentCount < 0 || *silentCount > 1000000))
+        usageError(QStringLiteral("--silent-after must be a whole number from 0 to 1000000"));
 
     QString error;
     const auto ids = SimOptions::parseIds(parser.value(idsOption).toLatin1(), &error);
@@ -203,7 +210,10 @@ int main(int argc, char *argv[])
     for (const SimUnit &u : *units) {
         SimUnit &added = host.addUnit(u);
         added.setIgnoredCommands(*ignored);
-        added.setSilentAfter(silentAfter);
+        if (silentCount)
+            added.setSilentAfter(*silentCount);
+        else if (!silentAfter.isEmpty())
+            added.setSilentAfterCommand(silentAfter);
         idList += (idList.isEmpty() ? "" : " ") + u.id() + " (" + u.firmware() + ")";
     }
 

@@ -129,6 +129,14 @@ std::optional<QList<QByteArray>> parseFirmware(const QByteArray &list, QString *
     return versions;
 }
 
+bool isCommandKeyword(const QByteArray &text)
+{
+    bool ok = !text.isEmpty() && text.size() <= 32;
+    for (char c : text.toUpper())
+        ok = ok && c >= 'A' && c <= 'Z';
+    return ok;
+}
+
 std::optional<QList<QByteArray>> parseIgnoredCommands(const QByteArray &list, QString *error)
 {
     using Result = QList<QByteArray>;
@@ -137,10 +145,7 @@ std::optional<QList<QByteArray>> parseIgnoredCommands(const QByteArray &list, QS
         return keywords;
     for (const QByteArray &item : list.split(',')) {
         const QByteArray keyword = item.toUpper();
-        bool ok = keyword.startsWith("SET") && keyword.size() <= 32;
-        for (char c : keyword)
-            ok = ok && c >= 'A' && c <= 'Z';
-        if (!ok)
+        if (!keyword.startsWith("SET") || !isCommandKeyword(keyword))
             return fail<Result>(error, QStringLiteral("command %1: expected a set-command keyword such as SETSSID").arg(quoted(item)));
         keywords << keyword;
     }

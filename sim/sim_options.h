@@ -22,6 +22,9 @@ std::optional<QList<QByteArray>> parseIds(const QByteArray &list, QString *error
 // "2.5.0,2.4.9": printable characters other than ",", space and ":".
 std::optional<QList<QByteArray>> parseFirmware(const QByteArray &list, QString *error);
 
+// A command keyword as units know them: upper- or lower-case letters only.
+bool isCommandKeyword(const QByteArray &text);
+
 // "SETSSID,SETPSK": set-command keywords (upper-case letters), for units
 // that take these commands without keeping them.
 std::optional<QList<QByteArray>> parseIgnoredCommands(const QByteArray &list, QString *error);

@@ -51,7 +51,9 @@ QList<QByteArray> SimUnit::handleCommand(const QByteArray &datagram)
         return {};
     m_received.append(datagram);
     // The command heard last before the power goes is still carried out and answered.
-    if (m_commandsUntilSilent > 0 && --m_commandsUntilSilent == 0) {
+    const bool lastCommand = (m_commandsUntilSilent > 0 && --m_commandsUntilSilent == 0)
+        || (!m_silentAfterKeyword.isEmpty() && command->keyword == m_silentAfterKeyword);
+    if (lastCommand) {
         m_silent = true;
         note("power lost: silent from now on");
     }

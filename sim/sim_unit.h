@@ -78,6 +78,8 @@ public:
     // (0: at once) it neither answers nor sends heartbeats, for good.
     // Negative: never (the default).
     void setSilentAfter(int commands);
+    // The same, after the first command with that keyword (e.g. "SETROAMPERIODMS").
+    void setSilentAfterCommand(const QByteArray &keyword) { m_silentAfterKeyword = keyword.toUpper(); }
     bool isSilent() const { return m_silent; }
 
     // Set-commands (keywords such as "SETSSID") the unit takes without
@@ -139,6 +141,7 @@ private:
     bool m_restarting = false;
     bool m_silent = false;
     int m_commandsUntilSilent = -1;
+    QByteArray m_silentAfterKeyword;
     QList<QByteArray> m_ignored;
     QList<QByteArray> m_received;
     std::function<void(const QByteArray &)> m_noteSink;

@@ -4,17 +4,22 @@
 #include "edit_ip_addr.h"
 #include "form1.h"
 #include "limited_chars_edit.h"
+#include "list_box.h"
+#include "sim_unit.h"
 #include "wire.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QSlider>
+#include <QTest>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <functional>
 #include <netinet/in.h>
@@ -57,6 +62,16 @@ inline bool sendDatagram(const QByteArray &datagram, const char *address = "127.
     return n == datagram.size();
 }
 
+// Clicks the list's item with that text as a user would.
+inline bool clickItem(TListBox *list, const QString &text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    return true;
+}
+
 // What a technician fills in before programming.
 struct RunEntries {
     QString ssid;
@@ -93,3 +108,54 @@ inline void fillEntries(TForm1 &form, const RunEntries &e)
     form.RoamLevel->setValue(e.roamLevel);
     form.RoamTriggerPeriod->setValue(e.roamPeriod);
 }
+
+// A simulated unit answering on the wire a test captures: it takes every
+// datagram heard, and its replies go back to the window. It restarts at
+// once after the apply command and announces itself with one heartbeat.
+class WireUnit {
+public:
+    WireUnit(int replyFd, const char *windowAddress, const SimUnit &unit)
+        : m_sender(replyFd), m_address(windowAddress), m_unit(unit)
+    {
+    }
+    bool ok() const { return m_sender.ok(); }
+    SimUnit &unit() { return m_unit; }
+    void hear(const QByteArray &datagram)
+    {
+        QList<QByteArray> replies = m_unit.handleCommand(datagram);
+        if (m_unit.isRestarting()) {
+            m_unit.finishRestart();
+            replies << m_unit.heartbeat();
+        }
+        for (const QByteArray &reply : replies)
+            m_sender.send(reply, m_address.constData());
+    }
+
+private:
+    UdpSender m_sender;
+    QByteArray m_address;
+    SimUnit m_unit;
+};
+
+// The settings file and the programming record of a test live here, never
+// in the home folder of whoever runs it.
+class TemporaryProfile {
+public:
+    TemporaryProfile() { qputenv("USERPROFILE", QFile::encodeName(m_dir.path())); }
+    ~TemporaryProfile() { qunsetenv("USERPROFILE"); }
+    QString path() const { return m_dir.path(); }
+    QString recordPath() const { return m_dir.path() + QStringLiteral("/AppData/Local/Kestrix/veltra-record.csv"); }
+    QList<QByteArray> recordLines() const
+    {
+        QFile f(recordPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};

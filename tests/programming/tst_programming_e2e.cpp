@@ -1,7 +1,8 @@
 // End to end at real speed: the window in this namespace, the simulator
 // program in a second one joined by veth. A technician selects the unit,
-// picks its network, types the pass phrase, programs it, selects it again
-// after its restart and reads its settings back.
+// picks its network, types the pass phrase, programs it (the run confirms
+// with the unit's settings after its restart, within the bar's 30 s),
+// selects it again and reads its settings back.
 #include "form1.h"
 #include "handler_timer.h"
 #include "list_box.h"
@@ -20,16 +21,6 @@
 namespace {
 
 const QString UnitEntry = QStringLiteral("00:11:AA:BB:CC:DD");
-
-// Clicks the list's item with that text as a user would.
-bool clickItem(TListBox *list, const QString &text)
-{
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-    return true;
-}
 
 QStringList lines(const QByteArray &text)
 {
@@ -51,6 +42,7 @@ private slots:
 private:
     void selectUnit();
 
+    TemporaryProfile profile;
     PrivateNetwork::PeerHost *peer = nullptr;
     QProcess *sim = nullptr;
     QByteArray simOut;
@@ -145,6 +137,10 @@ void TestProgrammingEndToEnd::programAndReadBack()
         "0011AABBCCDD,#SETWEPTYPE,psk<13>", "0011AABBCCDD,#SETPSK,026A429AE2A24D36FCA1240B98<13>",
         "0011AABBCCDD,#SETBRIDGED<13>", "0011AABBCCDD,#SETAPPLYCHANGES<13>"}));
     QCOMPARE(heard.filter("#SET").size(), 8);
+    // Confirmed by the settings the unit reported after its restart.
+    QVERIFY(heard.indexOf("0011AABBCCDD,#GETSETTINGS<13>", first + 8) > 0);
+    QCOMPARE(profile.recordLines().size(), 2);
+    QVERIFY(profile.recordLines()[1].contains(",0011AABBCCDD,,2.5.0,TestNet,WPA / WPA2,Bridged,,,confirmed,"));
 
     // After its restart the unit comes back and has joined the network.
     selectUnit();

@@ -1,6 +1,7 @@
 // Programming runs of the real window, fast time base: the datagrams as a
 // unit in a second namespace hears them, the window's state during a run,
-// its completion, and a send that fails half-way.
+// its completion once a simulated unit on that wire confirms it, and a send
+// that fails half-way.
 #include "error_box.h"
 #include "form1.h"
 #include "handler_timer.h"
@@ -13,6 +14,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,16 +51,29 @@ private slots:
     void entriesAreReadAsEachCommandIsBuilt();
     void runStateAndCompletion();
     void completionWaitsForTheLastCommand();
+    void confirmingReplyIsNotPutIntoTheForm();
     void failedSendEndsTheRunCleanly();
     void singleCommands_data();
     void singleCommands();
     void secretTextSelfTest();
 
 private:
+    // A unit on the wire that answers like a real one, for runs that complete.
+    void answerAsAUnit();
+
+    TemporaryProfile profile;
     PrivateNetwork::PeerHost *unit = nullptr;
     WireCapture *wire = nullptr;
+    std::unique_ptr<WireUnit> wireUnit;
     std::unique_ptr<TForm1> form;
 };
+
+void TestProgrammingRun::answerAsAUnit()
+{
+    wireUnit = std::make_unique<WireUnit>(unit->openUdpSocket(0), "169.254.20.1", SimUnit(UnitId));
+    QVERIFY(wireUnit->ok());
+    wire->onDatagram = [this](const QByteArray &datagram) { wireUnit->hear(datagram); };
+}
 
 void TestProgrammingRun::initTestCase()
 {
@@ -75,6 +90,7 @@ void TestProgrammingRun::initTestCase()
 
 void TestProgrammingRun::cleanupTestCase()
 {
+    wireUnit.reset();
     delete wire;
     delete unit;
 }
@@ -207,7 +223,9 @@ void TestProgrammingRun::runStateAndCompletion()
     form->OutOfRangeCount = 2;
 
     bool sawRun = false;
-    wire->onDatagram = [&](const QByteArray &) {
+    answerAsAUnit();
+    wire->onDatagram = [&](const QByteArray &datagram) {
+        wireUnit->hear(datagram);
         const int heard = int(wire->datagrams.size());
         if (heard != 1)
             return;
@@ -256,6 +274,11 @@ void TestProgrammingRun::runStateAndCompletion()
     QVERIFY(form->CommandsSent);
     QCOMPARE(wire->datagrams.size(), 8);
     QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    // The unit was asked for its settings after the run's commands.
+    QCOMPARE(wire->containing(",#SET").size(), 8);
+    QVERIFY2(wire->datagrams.size() > 8, qPrintable(catcher.boxes[0].text + QString::fromLatin1(wire->datagrams.join('|'))));
+    QVERIFY(wire->datagrams.mid(8) == wire->containing(",#GETSETTINGS"));
+    QVERIFY(profile.recordLines().value(1).contains(",confirmed,"));
 
     QCOMPARE(catcher.boxes[0].title, QStringLiteral("Veltra Programmer"));
     QCOMPARE(catcher.boxes[0].text,
@@ -294,10 +317,12 @@ void TestProgrammingRun::runStateAndCompletion()
     QVERIFY(!form->Programming);
     QVERIFY(form->TStatusRefresh->enabled());
     // Nothing more is sent and no second message comes.
+    wire->drain();
+    const qsizetype sent = wire->datagrams.size();
     const quint32 ticks = form->GuiTickCounter;
     QTRY_VERIFY(form->GuiTickCounter > ticks + 50);
     QCOMPARE(catcher.boxes.size(), 1);
-    QCOMPARE(wire->datagrams.size(), 8);
+    QCOMPARE(wire->datagrams.size(), sent);
 }
 
 void TestProgrammingRun::completionWaitsForTheLastCommand()
@@ -321,12 +346,40 @@ void TestProgrammingRun::completionWaitsForTheLastCommand()
     QVERIFY(form->Programming);
 
     form->CommandsSent = true;
-    form->TProgressbarTimer(); // the first tick after the last command completes
+    form->TProgressbarTimer(); // the first tick after the last command ends the run
     QCOMPARE(catcher.boxes.size(), 1);
+    // No unit was ever asked, so nothing says the run took.
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Warning);
     QVERIFY(!form->Programming);
     QVERIFY(!form->CommandsSent);
     QCOMPARE(form->ProgressTickCount, quint16(0));
     QCOMPARE(form->ProgressBar1->value(), 0);
+}
+
+void TestProgrammingRun::confirmingReplyIsNotPutIntoTheForm()
+{
+    RunEntries entries;
+    entries.ssid = "HomeNet";
+    entries.password = "correct horse";
+    entries.mode = 1;
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
+    form->Memo1->setPlainText("before");
+    answerAsAUnit();
+    ModalBoxCatcher catcher;
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Information);
+    QVERIFY(!wire->containing(",#GETSETTINGS").isEmpty());
+    // The reader would have exchanged the DVR address and gateway.
+    QCOMPARE(form->DVRIp->text(), QStringLiteral("192.168.10.30"));
+    QCOMPARE(form->DVRGateway->text(), QStringLiteral("192.168.10.249"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("before"));
+
+    // A settings reply outside a run is read into the form as always.
+    wireUnit->hear(UnitId + ",#GETSETTINGS\r");
+    QTRY_COMPARE(form->DVRIp->text(), QStringLiteral("192.168.10.249"));
+    QCOMPARE(form->DVRGateway->text(), QStringLiteral("192.168.10.30"));
 }
 
 void TestProgrammingRun::failedSendEndsTheRunCleanly()
@@ -382,8 +435,12 @@ void TestProgrammingRun::failedSendEndsTheRunCleanly()
     QCOMPARE(form->ProgressTickCount, quint16(0));
     QCOMPARE(catcher.boxes.size(), 1);
 
+    // The record says so.
+    QVERIFY2(profile.recordLines().constLast().contains(",send-failed,Socket Error # 10051 Network is unreachable"),
+             profile.recordLines().join('\n').constData());
+
     // And the unit can be programmed again.
-    wire->onDatagram = nullptr;
+    answerAsAUnit();
     wire->datagrams.clear();
     runGuarded([&] { form->BProgramUnitClick(); }, form.get());
     wire->drain();

@@ -103,6 +103,7 @@ private slots:
     void infoNeverCarriesSecrets();
     void silentAfterCommands_data();
     void silentAfterCommands();
+    void silentAfterACommand();
     void ignoredCommandsKeepOldValues();
     void oldFirmwareHasNoSettingsReport_data();
     void oldFirmwareHasNoSettingsReport();
@@ -466,6 +467,23 @@ void TestSimUnit::silentAfterCommands()
     QCOMPARE(replies, answered);
     QCOMPARE(unit.isSilent(), answered < 3);
     QCOMPARE(unit.heartbeat().isEmpty(), unit.isSilent());
+}
+
+void TestSimUnit::silentAfterACommand()
+{
+    SimUnit unit = makeUnit();
+    unit.setSilentAfterCommand("setroamperiodms");
+    QCOMPARE(unit.handleCommand(command(",#VERSION")).size(), 1);
+    QVERIFY(!unit.isSilent());
+    const ProgramEntries entries = wpaEntries("HomeNet", "secret-pass");
+    QVERIFY(runProgramming(unit, entries).isEmpty());
+    QVERIFY(unit.isSilent());
+    // It kept the first command of the run and nothing after it.
+    QCOMPARE(unit.receivedCommands().size(), 2);
+    QCOMPARE(unit.settings().roamPeriodMs, 60000);
+    QCOMPARE(unit.settings().ssid, QByteArray());
+    QVERIFY(unit.heartbeat().isEmpty());
+    QVERIFY(unit.handleCommand(command(",#VERSION")).isEmpty());
 }
 
 void TestSimUnit::ignoredCommandsKeepOldValues()

@@ -1,0 +1,178 @@
+// The result of a run as the technician sees it and as the record keeps it:
+// the real window in this namespace, the simulator program in a second one,
+// fast time base. A good unit, one that loses power after the run's first
+// command, one that keeps its old SSID, one with firmware too old to report
+// its settings, and a record file that can't be written.
+#include "form1.h"
+#include "modal_box_catcher.h"
+#include "private_network.h"
+#include "programming_test_support.h"
+#include "secret_text.h"
+#include "time_base.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString UnitEntry = QStringLiteral("00:11:AA:BB:CC:DD");
+const QByteArray PassPhrase = "correct horse";
+const QString Programmed =
+    QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK.");
+
+} // namespace
+
+class TestRunResults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void results_data();
+    void results();
+
+private:
+    bool startSimulator(const QStringList &options);
+    void stopSimulator();
+
+    PrivateNetwork::PeerHost *peer = nullptr;
+    QProcess *sim = nullptr;
+    std::unique_ptr<TForm1> form;
+};
+
+void TestRunResults::initTestCase()
+{
+    QString why;
+    if (!PrivateNetwork::enter(true, &why))
+        QSKIP(qPrintable(why));
+    TimeBase::setFactor(0.1); // 80 ms progress ticks: the bar is full after about 3 s
+    peer = new PrivateNetwork::PeerHost(QStringLiteral("results"));
+    QVERIFY(peer->ok());
+}
+
+void TestRunResults::cleanupTestCase()
+{
+    delete peer;
+}
+
+void TestRunResults::cleanup()
+{
+    form.reset();
+    stopSimulator();
+}
+
+bool TestRunResults::startSimulator(const QStringList &options)
+{
+    const QString binary = qEnvironmentVariable("VELTRA_BUILD_DIR") + "/sim/veltra-unit-sim";
+    sim = new QProcess;
+    sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Restart and heartbeats at the window's pace.
+    sim->start("ip", QStringList{"netns", "exec", peer->name(), binary, "--ids", "0011AABBCCDD", "--networks",
+                                 "TestNet:-60:" + QString::fromLatin1(PassPhrase), "--heartbeat-ms", "200",
+                                 "--restart-ms", "500"}
+                         + options);
+    return sim->waitForStarted();
+}
+
+void TestRunResults::stopSimulator()
+{
+    if (!sim)
+        return;
+    sim->terminate();
+    if (!sim->waitForFinished(5000))
+        sim->kill();
+    sim->waitForFinished(5000);
+    delete sim;
+    sim = nullptr;
+}
+
+void TestRunResults::results_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("recordBlocked");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QString>("message"); // what the result box says, in part
+
+    QTest::newRow("a good unit") << QStringList{} << false << QByteArray("confirmed") << Programmed;
+    QTest::newRow("power lost after the first command")
+        << QStringList{"--silent-after", "SETROAMPERIODMS"} << false << QByteArray("not-confirmed")
+        << "could not be confirmed: the unit was not heard again after the apply command";
+    QTest::newRow("comes back with another SSID")
+        << QStringList{"--ignore", "SETSSID"} << false << QByteArray("different")
+        << "did not take the new settings: it reports other values for SSID.";
+    QTest::newRow("firmware too old to report settings")
+        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << Programmed;
+    QTest::newRow("record can't be written") << QStringList{} << true << QByteArray() << Programmed;
+}
+
+void TestRunResults::results()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, recordBlocked);
+    QFETCH(QByteArray, result);
+    QFETCH(QString, message);
+    TemporaryProfile profile;
+    if (recordBlocked) {
+        // A file where the record's folder should be.
+        QVERIFY(QDir().mkpath(profile.path() + "/AppData/Local"));
+        QFile blocker(profile.path() + "/AppData/Local/Kestrix");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(startSimulator(options));
+    form = std::make_unique<TForm1>();
+    form->show();
+
+    // The technician selects the unit and fills in the network.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->LBUnits->findItems(UnitEntry, Qt::MatchExactly).isEmpty(), 10000);
+    QVERIFY(clickItem(form->LBUnits, UnitEntry));
+    QCOMPARE(form->SelectedUnitId, QByteArray("0011AABBCCDD"));
+    RunEntries entries;
+    entries.ssid = "TestNet";
+    entries.password = QString::fromLatin1(PassPhrase);
+    fillEntries(*form, entries);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->LFirmwareVersion->text().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BProgramUnit->isEnabled(), 10000);
+
+    ModalBoxCatcher catcher;
+    QTest::mouseClick(form->BProgramUnit, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Programming && !catcher.boxes.isEmpty(), 30000);
+    QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
+
+    const bool success = message == Programmed;
+    QVERIFY2(catcher.boxes[0].text.contains(message), qPrintable(catcher.boxes[0].text));
+    QCOMPARE(catcher.boxes[0].icon, success ? QMessageBox::Information : QMessageBox::Warning);
+    for (const auto &box : catcher.boxes)
+        if (!success)
+            QVERIFY(box.text != Programmed);
+    // Success moves on to the next unit; otherwise the unit stays selected for another try.
+    QCOMPARE(form->SelectedUnitId, success ? QByteArray() : QByteArray("0011AABBCCDD"));
+
+    if (recordBlocked) {
+        // The result first, then one message about the record.
+        QTRY_COMPARE(catcher.boxes.size(), 2);
+        QCOMPARE(catcher.boxes[1].icon, QMessageBox::Warning);
+        QVERIFY2(catcher.boxes[1].text.startsWith("Unable to write to " + profile.recordPath()),
+                 qPrintable(catcher.boxes[1].text));
+        return;
+    }
+    QCOMPARE(catcher.boxes.size(), 1);
+    const QList<QByteArray> record = profile.recordLines();
+    QCOMPARE(record.size(), 2);
+    QCOMPARE(record[0], QByteArray("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail"));
+    const QList<QByteArray> fields = record[1].split(',');
+    QCOMPARE(fields.value(1), QByteArray("0011AABBCCDD"));
+    QCOMPARE(fields.value(4), QByteArray("TestNet"));
+    QCOMPARE(fields.value(5), QByteArray("WPA / WPA2"));
+    QCOMPARE(fields.value(6), QByteArray("Bridged"));
+    QCOMPARE(fields.value(9), result);
+    // The pass phrase in no form.
+    const QByteArray whole = record.join('\n').toUpper();
+    for (const QByteArray &secret : {PassPhrase, StrToHex(PassPhrase), StrToHex(ScrambleText(PassPhrase, UnitStartKey))})
+        QVERIFY(!whole.contains(secret.toUpper()));
+}
+
+QTEST_MAIN(TestRunResults)
+#include "tst_run_results.moc"
