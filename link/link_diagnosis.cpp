@@ -60,16 +60,18 @@ QStringList LinkDiagnosis::advice(const QList<LocalInterface> &interfaces, const
         const int all = reversePathFilter("all", confRoot);
         const bool outsideSubnet = where && where->netmask
             && (it->sourceAddress & where->netmask) != (where->address & where->netmask);
-        QString line = QStringLiteral("Unit %1 sends heartbeats on %2 (from %3%4), but they never reach this program: ")
-                           .arg(unit, ifName, dottedAddress(it->sourceAddress),
-                                outsideSubnet ? QStringLiteral(", outside %1's subnet").arg(ifName) : QString());
+        // The fix first: the list box shows only a few lines (its tool tip all).
+        QString line = QStringLiteral("Unit %1 sends heartbeats on %2 that never reach this program ").arg(unit, ifName);
+        const QString from = QStringLiteral("From %1%2").arg(dottedAddress(it->sourceAddress),
+                                                             outsideSubnet ? QStringLiteral(", outside %1's subnet").arg(ifName)
+                                                                           : QString());
         if (std::max(own, all) > 0)
-            line += QStringLiteral("the reverse-path filter drops them (rp_filter %1=%2, all=%3; the larger counts). "
-                                   "Fix: sysctl -w net.ipv4.conf.%1.rp_filter=0 and "
-                                   "sysctl -w net.ipv4.conf.all.rp_filter=0, or else open UDP port 50000 in the firewall.")
-                        .arg(ifName).arg(own).arg(all);
+            line += QStringLiteral("(reverse-path filter). Fix: sysctl -w net.ipv4.conf.%1.rp_filter=0 "
+                                   "net.ipv4.conf.all.rp_filter=0 (or open UDP port 50000 in the firewall). "
+                                   "%2; rp_filter %1=%3, all=%4: the larger counts.")
+                        .arg(ifName, from).arg(own).arg(all);
         else
-            line += QStringLiteral("a firewall drops them. Fix: open UDP port 50000 (incoming) in the firewall.");
+            line += QStringLiteral("(a firewall). Fix: open UDP port 50000 (incoming) in the firewall. %1.").arg(from);
         lines << line;
     }
 

@@ -46,6 +46,19 @@ QList<LocalInterface> broadcastInterfaces()
     return result;
 }
 
+bool isLoopback(int index)
+{
+    const QByteArray name = nameOf(index);
+    ifaddrs *all = nullptr;
+    if (name.isEmpty() || ::getifaddrs(&all) != 0)
+        return false;
+    bool loopback = false;
+    for (const ifaddrs *a = all; a && !loopback; a = a->ifa_next)
+        loopback = a->ifa_name && name == a->ifa_name && (a->ifa_flags & IFF_LOOPBACK);
+    ::freeifaddrs(all);
+    return loopback;
+}
+
 QByteArray nameOf(int index)
 {
     char name[IF_NAMESIZE + 1] = {};

@@ -25,6 +25,8 @@ namespace LocalInterfaces {
 QList<LocalInterface> list();
 // The interfaces a broadcast to every unit goes out of.
 QList<LocalInterface> broadcastInterfaces();
+// Whether the interface of this index is a loopback interface.
+bool isLoopback(int index);
 // The name of an interface index, empty when there is none.
 QByteArray nameOf(int index);
 QString dottedAddress(quint32 hostOrder);

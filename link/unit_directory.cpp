@@ -1,4 +1,5 @@
 #include "unit_directory.h"
+#include "local_interfaces.h"
 
 UnitPlace *UnitDirectory::place(const QByteArray &unitId)
 {
@@ -39,7 +40,13 @@ std::optional<UnitPlace> UnitDirectory::find(const QByteArray &unitId) const
 int UnitDirectory::interfaceFor(const QByteArray &unitId) const
 {
     const auto p = find(unitId);
-    return p ? p->origin.interfaceIndex : 0;
+    if (!p || p->origin.interfaceIndex <= 0)
+        return 0;
+    // A unit heard over loopback runs on this machine, and this machine hears
+    // a broadcast that leaves through any of its interfaces.
+    if (LocalInterfaces::isLoopback(p->origin.interfaceIndex))
+        return 0;
+    return p->origin.interfaceIndex;
 }
 
 void UnitDirectory::clear()

@@ -25,7 +25,7 @@ public:
     void setFirmware(const QByteArray &unitId, const QByteArray &text, quint32 number);
     std::optional<UnitPlace> find(const QByteArray &unitId) const;
     // The interface to send to unitId through; 0 (every interface) when the
-    // unit or its interface is unknown.
+    // unit or its interface is unknown, or it was heard over loopback.
     int interfaceFor(const QByteArray &unitId) const;
     // In the order first heard.
     QList<UnitPlace> units() const { return m_units; }

@@ -178,19 +178,33 @@ void TestLaptop::reversePathFilterDropGivesTheDiagnosis()
     QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
     QVERIFY(laptop.setReversePathFilter(1, 0));
     TForm1 form;
+    ModalBoxCatcher catcher; // a click on the empty list must not leave a box open
     QVERIFY(form.Capture && form.Capture->available());
     Simulator sim;
     QVERIFY(startUnit(laptop, sim));
 
     QTRY_VERIFY_WITH_TIMEOUT(!form.Diagnosis.droppedBeforeProgram().isEmpty(), 10000);
-    const QString fix = QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0 and sysctl -w net.ipv4.conf.all.rp_filter=0")
+    const QString fix = QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0 net.ipv4.conf.all.rp_filter=0")
                             .arg(laptop.lanInterface());
     QTRY_VERIFY_WITH_TIMEOUT(form.UnitsHint->shownLines().join('\n').contains(fix), 5000);
     const QString first = form.UnitsHint->shownLines().first();
     QVERIFY2(first.startsWith(QStringLiteral("Unit %1 sends heartbeats on %2").arg(EntryA, laptop.lanInterface())),
              qPrintable(first));
     QVERIFY(first.contains(QStringLiteral("rp_filter %1=1, all=0").arg(laptop.lanInterface())));
-    // Painted, not entries: nothing to select.
+    // Painted in grey, not entries: a click selects nothing.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage shot = form.LBUnits->viewport()->grab().toImage();
+    int greyPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            greyPixels += qAbs(c.red() - c.green()) < 8 && qAbs(c.green() - c.blue()) < 8 && c.green() > 60
+                && c.green() < 220;
+        }
+    QVERIFY2(greyPixels > 50, qPrintable(QString::number(greyPixels)));
+    QTest::mouseClick(form.LBUnits->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
+    QVERIFY(form.SelectedUnitId.isEmpty());
     QCOMPARE(form.LBUnits->count(), 0);
     QCOMPARE(form.LBUnits->toolTip(), form.UnitsHint->shownLines().join('\n'));
 

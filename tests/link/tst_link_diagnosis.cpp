@@ -131,13 +131,13 @@ void TestLinkDiagnosis::droppedHeartbeatsNameTheFix_data()
     QTest::addColumn<int>("all");
     QTest::addColumn<quint32>("source");
     QTest::addColumn<QStringList>("expected");
-    const QString rp = QStringLiteral("sysctl -w net.ipv4.conf.eth0.rp_filter=0 and sysctl -w net.ipv4.conf.all.rp_filter=0");
+    const QString rp = QStringLiteral("sysctl -w net.ipv4.conf.eth0.rp_filter=0 net.ipv4.conf.all.rp_filter=0");
     QTest::newRow("interface strict") << 1 << 0 << 0xA9FE6302u
                                       << QStringList{rp, QStringLiteral("rp_filter eth0=1, all=0"),
                                                      QStringLiteral("outside eth0's subnet")};
     QTest::newRow("all loose counts") << 0 << 2 << 0xA9FE6302u << QStringList{rp, QStringLiteral("eth0=0, all=2")};
     QTest::newRow("filter off: firewall") << 0 << 0 << 0xA9FE1E02u
-                                          << QStringList{QStringLiteral("a firewall drops them. Fix: open UDP port 50000")};
+                                          << QStringList{QStringLiteral("(a firewall). Fix: open UDP port 50000")};
 }
 
 void TestLinkDiagnosis::droppedHeartbeatsNameTheFix()

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <net/if.h>
 
 namespace {
 
@@ -384,12 +385,6 @@ void TestProgrammingRun::confirmingReplyIsNotPutIntoTheForm()
 
 void TestProgrammingRun::failedSendEndsTheRunCleanly()
 {
-    QProcess routes;
-    routes.start("ip", {"route", "show", "default"});
-    QVERIFY(routes.waitForFinished());
-    const QString defaultRoute = QString::fromLatin1(routes.readAllStandardOutput()).trimmed();
-    QVERIFY(!defaultRoute.isEmpty());
-
     RunEntries entries;
     entries.ssid = "HomeNet";
     entries.password = "correct horse";
@@ -397,23 +392,27 @@ void TestProgrammingRun::failedSendEndsTheRunCleanly()
     form->SelectedUnitId = UnitId;
     form->LStatus->setText("Status: AUTHENTICATED @ -58dBm");
     form->LFirmwareVersion->setText("FW: 2.5.0");
+    // The unit was heard on the link to it; commands leave there.
+    const QString link = unit->localInterface();
+    form->Units.heard(UnitId, DatagramOrigin{int(::if_nametoindex(qPrintable(link))), link.toLatin1(), 0, 0});
 
     // The link goes away after the third command.
-    wire->onDatagram = [this](const QByteArray &) {
+    wire->onDatagram = [this, link](const QByteArray &) {
         const int heard = int(wire->datagrams.size());
         if (heard == 3)
-            PrivateNetwork::run("ip route del default");
+            PrivateNetwork::run("ip link set " + link + " down");
     };
     bool programmingAtBox = false;
     BoxShowSpy spy([&](QMessageBox *) { programmingAtBox = form->Programming; });
     ModalBoxCatcher catcher;
     runGuarded([&] { form->BProgramUnitClick(); }, form.get());
-    QVERIFY(PrivateNetwork::run("ip route replace " + defaultRoute));
+    QVERIFY(PrivateNetwork::run("ip link set " + link + " up"));
+    QVERIFY(PrivateNetwork::waitUntilUp(link));
 
     QCOMPARE(catcher.boxes.size(), 1);
     QCOMPARE(catcher.boxes[0].title, QStringLiteral("Veltra Programmer"));
     QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable."));
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on %1.").arg(link));
     QVERIFY(programmingAtBox); // the error is shown before the run lets go
     wire->drain();
     QCOMPARE(wire->datagrams.size(), 3);
@@ -427,7 +426,9 @@ void TestProgrammingRun::failedSendEndsTheRunCleanly()
     QVERIFY(form->TStatusRefresh->enabled());
     for (QLabel *l : {form->LStatus, form->LFirmwareVersion, form->LAPMAC})
         QVERIFY2(!l->isHidden(), qPrintable(l->objectName()));
-    QCOMPARE(form->LStatus->text(), QStringLiteral("Status: AUTHENTICATED @ -58dBm"));
+    // The status line says what went wrong until sending works again.
+    QCOMPARE(form->LStatus->text(), QStringLiteral("Network is unreachable on %1").arg(link));
+    QCOMPARE(form->StatusBeforeSendFailure, QStringLiteral("Status: AUTHENTICATED @ -58dBm"));
     QCOMPARE(form->SelectedUnitId, UnitId);
     // The progress timer stays idle: no completion of the broken run.
     const quint32 ticks = form->GuiTickCounter;

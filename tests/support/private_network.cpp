@@ -80,7 +80,8 @@ bool enter(bool withDummyInterface, QString *why)
 PeerHost::PeerHost(const QString &tag)
     : m_name(QStringLiteral("vt-%1-%2").arg(tag).arg(::getpid()))
 {
-    const QString local = QStringLiteral("vta%1").arg(::getpid() % 100000);
+    m_local = QStringLiteral("vta%1").arg(::getpid() % 100000);
+    const QString &local = m_local;
     const QString peer = QStringLiteral("vtb%1").arg(::getpid() % 100000);
     m_ok = run(QStringLiteral("ip netns add %1").arg(m_name))
         && run(QStringLiteral("ip link add %1 type veth peer name %2 netns %3").arg(local, peer, m_name))

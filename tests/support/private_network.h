@@ -42,12 +42,15 @@ public:
     QString name() const { return m_name; }
     QString localAddress() const { return QStringLiteral("169.254.20.1"); }
     QString peerAddress() const { return QStringLiteral("169.254.20.2"); }
+    // The current namespace's end of the veth pair.
+    QString localInterface() const { return m_local; }
     // Opens a UDP socket inside the peer namespace (created on a helper
     // thread that enters it), bound to port with SO_BROADCAST; -1 on failure.
     int openUdpSocket(quint16 port) const;
 
 private:
     QString m_name;
+    QString m_local;
     bool m_ok = false;
 };
 
