@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -318,6 +320,49 @@ void nameControls(TForm1 *f)
     labelFor(f->Label4, f->Edit2);
 }
 
+// The engineering view's group boxes wait outside the window until the view
+// opens: while out of view their controls take no keyboard focus, so Tab
+// never wanders into controls nobody can see. Follows the boxes' moves and
+// the window's resizes; the controls' own focus policies come back in view.
+class OutOfViewFocusGuard : public QObject {
+public:
+    OutOfViewFocusGuard(QWidget *window, std::initializer_list<QWidget *> boxes)
+        : QObject(window), m_window(window), m_boxes(boxes)
+    {
+        window->installEventFilter(this);
+        for (QWidget *box : m_boxes)
+            box->installEventFilter(this);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            update();
+        return false;
+    }
+
+private:
+    void update()
+    {
+        for (QWidget *box : m_boxes) {
+            const bool inView = m_window->rect().intersects(box->geometry());
+            for (QWidget *w : box->findChildren<QWidget *>()) {
+                if (w->focusProxy()) // (a memo's viewport) its policy is its proxy's
+                    continue;
+                if (!m_policies.contains(w))
+                    m_policies.insert(w, w->focusPolicy());
+                w->setFocusPolicy(inView ? m_policies.value(w) : Qt::NoFocus);
+            }
+        }
+    }
+
+    QWidget *m_window;
+    QList<QWidget *> m_boxes;
+    QHash<QWidget *, Qt::FocusPolicy> m_policies;
+};
+
 // Tab follows the steps, then the left-hand buttons and the two links, then
 // the right-hand column and the engineering view. Hidden and disabled
 // controls are passed over; an address edit is entered at its first octet.
@@ -333,6 +378,7 @@ void orderTabStops(TForm1 *f)
         f->Button9, f->ComboBox1, f->AdapterList, f->LogWin, f->unfiltered, f->filtered, f->Memo2, f->bGetDebug};
     for (size_t i = 1; i < std::size(chain); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+    new OutOfViewFocusGuard(f, {f->GroupBox1, f->Working});
 }
 
 } // namespace

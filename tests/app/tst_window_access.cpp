@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,6 +101,7 @@ private slots:
     void textStaysDarkOnWhite();
     void focusFollowsTheSteps_data();
     void focusFollowsTheSteps();
+    void engineeringViewTakesFocusOnlyInView();
     void linksOpenWithEnter_data();
     void linksOpenWithEnter();
     void labelsNameTheirInputs_data();
@@ -222,8 +224,9 @@ void TestWindowAccess::focusFollowsTheSteps_data()
 {
     QTest::addColumn<bool>("wepRouted");
     QTest::addColumn<QStringList>("order");
+    // After the links Tab comes back to step 1: nothing out of view is visited.
     const QStringList left = {"Button8", "Button7", "Button6", "Button4", "Button1", "bRestart", "Button3",
-                              "Label11", "Label13"};
+                              "Label11", "Label13", "LBUnits"};
     QTest::newRow("WPA, bridged, nothing to program")
         << false
         << (QStringList{"LBUnits", "SpecifySSID", "LBSites", "CBPSKorWEP", "SpecifyPassword", "ObscurePassword",
@@ -259,6 +262,26 @@ void TestWindowAccess::focusFollowsTheSteps()
         visited << controlName(QApplication::focusWidget());
     }
     QCOMPARE(visited, order);
+}
+
+void TestWindowAccess::engineeringViewTakesFocusOnlyInView()
+{
+    open();
+    QCOMPARE(form->doMonitor->focusPolicy(), Qt::NoFocus);
+    QTest::mouseDClick(form->Image1, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+    QTRY_COMPARE(form->GroupBox1->x(), 568);
+    QCOMPARE(form->doMonitor->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(form->LogWin->focusPolicy(), Qt::StrongFocus);
+    form->Button3->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << controlName(QApplication::focusWidget());
+    }
+    QCOMPARE(visited, (QStringList{"Label11", "Label13", "doMonitor", "Button9"}));
+    form->Button4->click(); // closes the view again
+    QCOMPARE(form->doMonitor->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form->Memo2->focusPolicy(), Qt::NoFocus);
 }
 
 void TestWindowAccess::linksOpenWithEnter_data()
