@@ -94,10 +94,11 @@ void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
     }
 }
 
-// The interface the unit was heard on, for the record. Left empty until
-// the transport tells which interface each unit's heartbeats came in on.
-QByteArray unitInterfaceName(const TForm1 &, const QByteArray &)
+// The interface the unit's latest heartbeat came in on, for the record.
+QByteArray unitInterfaceName(const TForm1 &form, const QByteArray &unitId)
 {
+    if (const auto place = form.Units.find(unitId))
+        return place->origin.interfaceName;
     return {};
 }
 
