@@ -168,6 +168,11 @@ void TestLinkDiagnosis::heardByProgramIsNoFinding()
     QVERIFY(d.droppedBeforeProgram().isEmpty());
     d.seenOnWire(7, "0011AABBCCEE", 0xA9FE1E03); // another interface: the socket never got it there
     QCOMPARE(d.droppedBeforeProgram().keys(), QList<int>{7});
+    const auto report = d.report({iface(2, "eth0", 0xA9FE1E01), iface(7, "eth1", 0xA9FE2801)}, QStringLiteral("/nonexistent"));
+    QCOMPARE(report.size(), 2);
+    QVERIFY(report[0].heardByProgram && report[0].seenOnWire);
+    QVERIFY(!report[1].heardByProgram && report[1].seenOnWire);
+    QCOMPARE(report[1].reversePathFilter, -1);
 }
 
 void TestLinkDiagnosis::withoutCaptureSaysItCantLook()
