@@ -30,6 +30,16 @@ int LinkDiagnosis::reversePathFilter(const QByteArray &interfaceName, const QStr
     return ok ? value : -1;
 }
 
+QList<LinkDiagnosis::InterfaceReport> LinkDiagnosis::report(const QList<LocalInterface> &interfaces,
+                                                            const QString &confRoot) const
+{
+    QList<InterfaceReport> result;
+    for (const LocalInterface &i : interfaces)
+        result << InterfaceReport{i, m_heardOn.contains(i.index), m_seenOn.contains(i.index),
+                                  reversePathFilter(i.name, confRoot)};
+    return result;
+}
+
 QMap<int, WireHeartbeat> LinkDiagnosis::droppedBeforeProgram() const
 {
     QMap<int, WireHeartbeat> result;

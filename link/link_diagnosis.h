@@ -36,6 +36,18 @@ public:
     static int reversePathFilter(const QByteArray &interfaceName,
                                  const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf"));
 
+    // Per interface, what a report (the command line's doctor) lists.
+    struct InterfaceReport {
+        LocalInterface interface;
+        bool heardByProgram = false; // unit heartbeats reached the UDP socket there
+        bool seenOnWire = false;     // the capture saw unit heartbeats there
+        int reversePathFilter = -1;  // its own value; the larger of it and all counts
+    };
+    QList<InterfaceReport> report(const QList<LocalInterface> &interfaces,
+                                  const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf")) const;
+    bool captureAvailable() const { return m_captureAvailable; }
+    QString captureProblem() const { return m_captureProblem; }
+
     // Interfaces where the capture saw heartbeats that the program never
     // received, each with the latest unit seen there.
     QMap<int, WireHeartbeat> droppedBeforeProgram() const;

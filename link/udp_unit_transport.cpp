@@ -1,8 +1,7 @@
 #include "udp_unit_transport.h"
 #include "veltra_error.h"
-#include "winsock_errors.h"
 #include "local_interfaces.h"
-#include "send_error.h"
+#include "send_out_of_each.h"
 
 #include <QMetaObject>
 #include <arpa/inet.h>
@@ -79,43 +78,8 @@ UdpUnitTransport::~UdpUnitTransport()
 
 void UdpUnitTransport::broadcast(const QByteArray &datagram, int interfaceIndex)
 {
-    // One way out per interface; with none to choose from the system picks
-    // the way (and says why there is none).
-    QList<QPair<int, QByteArray>> ways;
-    if (interfaceIndex > 0) {
-        QByteArray name = LocalInterfaces::nameOf(interfaceIndex);
-        if (name.isEmpty())
-            name = "interface " + QByteArray::number(interfaceIndex);
-        ways.append({interfaceIndex, name});
-    } else {
-        for (const LocalInterface &i : LocalInterfaces::broadcastInterfaces())
-            ways.append({i.index, i.name});
-        if (ways.isEmpty())
-            ways.append({0, QByteArray()});
-    }
-    QList<InterfaceSendFailure> failures;
-    bool tooBig = false;
-    bool cut = false;
-    for (const auto &[index, name] : ways) {
-        const ssize_t sent = sendOut(datagram, index);
-        if (sent < 0) {
-            const int err = errno;
-            if (err == EMSGSIZE) {
-                tooBig = true;
-                continue;
-            }
-            const int code = winsockErrorFromErrno(err);
-            failures.append({name, code, winsockErrorDescription(code)});
-        } else if (sent != datagram.size()) {
-            cut = true;
-        }
-    }
-    if (tooBig)
-        throw VeltraError(QStringLiteral("Package Size Too Big."));
-    if (cut)
-        throw VeltraError(QStringLiteral("Not all bytes sent."));
-    if (!failures.isEmpty())
-        throw SendError(failures);
+    SendOutOfEach::run(SendOutOfEach::waysFor(interfaceIndex), datagram.size(),
+                       [&](int index) { return sendOut(datagram, index); });
 }
 
 ssize_t UdpUnitTransport::sendOut(const QByteArray &datagram, int interfaceIndex)

@@ -1,8 +1,11 @@
-// Where units live and why none shows: the unit directory, the heartbeat
+// Where units live and why none shows: the unit directory, sending out of
+// each interface (a fake send, as no firewall here can fail one link), the heartbeat
 // found in a captured packet, and the advice of the diagnosis (reverse-path
 // filter values read from a folder laid out like /proc/sys/net/ipv4/conf).
 #include "heartbeat_capture.h"
 #include "link_diagnosis.h"
+#include "send_error.h"
+#include "send_out_of_each.h"
 #include "unit_directory.h"
 
 #include <QDir>
@@ -56,6 +59,8 @@ class TestLinkDiagnosis : public QObject {
     Q_OBJECT
 private slots:
     void directoryKeepsLatestHeartbeatsInterface();
+    void failingInterfaceDoesNotStopTheOthers_data();
+    void failingInterfaceDoesNotStopTheOthers();
     void heartbeatInPacket_data();
     void heartbeatInPacket();
     void listensThenChecklistAfterTenSeconds();
@@ -81,6 +86,52 @@ void TestLinkDiagnosis::directoryKeepsLatestHeartbeatsInterface()
     QCOMPARE(d.find("0011AABBCCEE")->firmwareNumber, quint32(0x20500));
     QVERIFY(!d.find("FFFFFFFFFFFF"));
     QCOMPARE(d.lastHeartbeat(), T0.addSecs(1));
+}
+
+void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers_data()
+{
+    QTest::addColumn<QList<int>>("errnos"); // per interface; 0 sends it whole, -1 sends a part
+    QTest::addColumn<QString>("error");     // empty: none raised
+    QTest::newRow("all fine") << QList<int>{0, 0, 0} << QString();
+    QTest::newRow("first unreachable")
+        << QList<int>{ENETUNREACH, 0, 0} << QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on eth0");
+    QTest::newRow("two fail")
+        << QList<int>{0, ENETDOWN, EPERM}
+        << QStringLiteral("Socket Error # 10050\r\nNetwork is down on eth1\r\nSocket Error # 10013\r\n"
+                          "Permission denied on wlan0");
+    QTest::newRow("too big") << QList<int>{EMSGSIZE, 0, ENETUNREACH} << QStringLiteral("Package Size Too Big.");
+    QTest::newRow("cut") << QList<int>{0, -1, 0} << QStringLiteral("Not all bytes sent.");
+}
+
+void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers()
+{
+    QFETCH(QList<int>, errnos);
+    QFETCH(QString, error);
+    const QList<SendWay> ways = {{3, "eth0"}, {4, "eth1"}, {5, "wlan0"}};
+    QList<int> tried;
+    const auto fakeSend = [&](int index) -> ssize_t {
+        tried << index;
+        const int e = errnos[int(tried.size()) - 1];
+        if (e > 0) {
+            errno = e;
+            return -1;
+        }
+        return e < 0 ? 10 : 21;
+    };
+    QString raised;
+    QString shortText;
+    try {
+        SendOutOfEach::run(ways, 21, fakeSend);
+    } catch (const SendError &e) {
+        raised = e.text();
+        shortText = e.shortText();
+    } catch (const VeltraError &e) {
+        raised = e.text();
+    }
+    QCOMPARE(tried, (QList<int>{3, 4, 5})); // every interface had its try
+    QCOMPARE(raised, error);
+    if (QTest::currentDataTag() == QByteArray("first unreachable"))
+        QCOMPARE(shortText, QStringLiteral("Network is unreachable on eth0"));
 }
 
 void TestLinkDiagnosis::heartbeatInPacket_data()
@@ -168,6 +219,11 @@ void TestLinkDiagnosis::heardByProgramIsNoFinding()
     QVERIFY(d.droppedBeforeProgram().isEmpty());
     d.seenOnWire(7, "0011AABBCCEE", 0xA9FE1E03); // another interface: the socket never got it there
     QCOMPARE(d.droppedBeforeProgram().keys(), QList<int>{7});
+    const auto report = d.report({iface(2, "eth0", 0xA9FE1E01), iface(7, "eth1", 0xA9FE2801)}, QStringLiteral("/nonexistent"));
+    QCOMPARE(report.size(), 2);
+    QVERIFY(report[0].heardByProgram && report[0].seenOnWire);
+    QVERIFY(!report[1].heardByProgram && report[1].seenOnWire);
+    QCOMPARE(report[1].reversePathFilter, -1);
 }
 
 void TestLinkDiagnosis::withoutCaptureSaysItCantLook()
