@@ -163,10 +163,10 @@ void TestLimitedCharsEdit::typed()
     m_edit->setIsCaseSensitive(caseSensitive);
     m_edit->setIsLimitChars(limit && IsAcceptableText(m_edit->text(), accepted, caseSensitive));
     if (limit && !m_edit->isLimitChars()) {
-        // "12" itself is refused by this set: switch on with the field empty.
-        m_edit->clear();
-        m_edit->setIsLimitChars(true);
-        m_edit->setText(QStringLiteral("12"));
+        // "12" itself is refused by this set: switching on over it is
+        // reported, and the field keeps "12" (no text can come in refused).
+        QVERIFY_THROWS_EXCEPTION(EUnacceptableChar, m_edit->setIsLimitChars(true));
+        QCOMPARE(m_edit->text(), QStringLiteral("12"));
     }
     m_edit->end(false);
     QTest::sendKeyEvent(QTest::Click, m_edit, Qt::Key(key), keyText, Qt::KeyboardModifiers(modifiers));

@@ -94,6 +94,7 @@ inline void fillEntries(TForm1 &form, const RunEntries &e)
     form.CBPSKorWEP->setCurrentIndex(e.security);
     form.SpecifyPassword->setText(e.password);
     form.CBAthenticationType->setCurrentIndex(e.keyType);
+    form.CBAthenticationTypeClick(); // the key edits take the type's limits, as when a user picks it
     form.CBKeySelect->setCurrentIndex(e.keySelect);
     TEditEx *keys[] = {form.EditKey1, form.EditKey2, form.EditKey3, form.EditKey4};
     for (int i = 0; i < 4; ++i)
