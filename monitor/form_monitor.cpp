@@ -10,6 +10,7 @@
 #include "veltra_error.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,6 +62,26 @@ void TForm1::PrepareMonitor()
             AddLogText(QStringLiteral("Packets dropped by the system before capture: %1").arg(count));
     };
     connect(MonitorSocket, &TMonitorBase::kernelDropped, this, reportDrops);
+
+    // Saves what the monitor in use captured last, for tcpdump or Wireshark.
+    auto *save = new QPushButton(QStringLiteral("Save Capture..."), doMonitor->parentWidget());
+    save->setObjectName(QStringLiteral("doSaveCapture"));
+    save->setFont(doMonitor->font());
+    save->setAutoDefault(false);
+    save->setGeometry(doMonitor->x(), doMonitor->y() + doMonitor->height() + 4, doMonitor->width(), doMonitor->height());
+    connect(save, &QPushButton::clicked, this, [this] {
+        const TMonitorBase *monitor = UseWinPCap->isChecked() && MonitorPcap ? static_cast<TMonitorBase *>(MonitorPcap)
+                                                                             : MonitorSocket;
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Capture"), QString(),
+                                                          QStringLiteral("pcap capture (*.pcap)"));
+        if (path.isEmpty())
+            return;
+        QString why;
+        if (monitor->saveCapture(path, &why))
+            AddLogText(QStringLiteral("Capture saved: %1 packets to %2").arg(monitor->capturedPacketsKept()).arg(path));
+        else
+            AddLogText(QStringLiteral("Capture not saved: ") + why);
+    });
 
     MonIpList->clear();
     MonIpList->addItems(LocalAddressList());

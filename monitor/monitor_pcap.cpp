@@ -224,6 +224,7 @@ void TMonitorPcap::handleFrame(const TFrameHeader &header, TBytes frame)
         return;
     }
     m_totals.count(p);
+    m_captured.add(header.seconds, header.microseconds * 1000, header.wireLength, frame);
     if (!m_deliver)
         return;
     if (p.etherType != kEtherTypeIp && p.packetLength - kEthernetHeaderLength <= 0)
