@@ -6,6 +6,7 @@
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
 #include "packet_decode.h"
+#include "packet_line.h"
 #include "packet_text.h"
 #include "veltra_error.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString UnitBroadcastDestination = QStringLiteral("255.255.255.255:50000");
+constexpr char UnitBroadcastDestination[] = "255.255.255.255:50000";
 
 // The packets the log shows: those to 255.255.255.255, port 50000.
 bool isUnitBroadcast(const TPacketInfo &p)
@@ -189,9 +190,14 @@ void TForm1::MonitorPacketEvent(QObject *, const TPacketInfo &packet)
 {
     if (!MonitorRunning)
         return;
-    const TPacketLine formatted = FormatPacketLine(packet, FullData->isChecked());
-    if (formatted.destination == UnitBroadcastDestination)
-        AddLogText(formatted.line);
+    // Straight into the log: a packet line holds no line break (control
+    // bytes show as blanks), so it needs none of AddLogText's splitting.
+    static std::string line;
+    line.clear();
+    TLineDestination destination;
+    appendPacketLine(line, packet, FullData->isChecked(), &destination);
+    if (destination.view() == QByteArrayView(UnitBroadcastDestination))
+        TBufferedLog::append(LogWin, QString::fromLatin1(line.data(), qsizetype(line.size())));
 }
 
 void TForm1::doClearClick() {}

@@ -232,6 +232,7 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
     QFETCH(QString, memo);
     QPlainTextEdit *edit = form->findChild<QPlainTextEdit *>(memo);
     QVERIFY(edit);
+    form->TStatusRefresh->setEnabled(false); // no polls of the window's own in the memos
     form->SelectedUnitId = "0011AABBCCDD";
     constexpr int flood = 12000;
     for (int i = 0; i < flood; ++i)
@@ -241,8 +242,10 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
     QVERIFY(log->waitingLines() <= TBufferedLog::kDefaultLineCap);
     QTRY_COMPARE(log->waitingLines(), 0); // in the memo within a flush interval
     QCOMPARE(edit->document()->blockCount(), TBufferedLog::kDefaultLineCap);
-    const QStringList lines = edit->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), TBufferedLog::kDefaultLineCap);
+    // The flood's lines, newest last and none missing between the first
+    // kept and the last (the window's own commands may come in between).
+    const QStringList lines = edit->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral(",*STATUS,"));
+    QVERIFY(lines.size() > TBufferedLog::kDefaultLineCap - 10);
     for (int i = 0; i < lines.size(); ++i) {
         const QString number = QString::number(flood - lines.size() + i);
         QVERIFY2(lines[i].endsWith(QStringLiteral(",*STATUS,") + number), qPrintable(lines[i]));
