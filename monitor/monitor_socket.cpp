@@ -242,6 +242,7 @@ void TMonitorSocket::ringLoop()
         }
         __atomic_store_n(&desc->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
         block = (block + 1) % m_blockCount;
+        readKernelDrops(); // once a block, so a ring that never empties still reports
     }
     readKernelDrops();
 }
