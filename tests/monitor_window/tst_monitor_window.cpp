@@ -48,6 +48,7 @@ private slots:
     void memosUnderFloodAreBatchedAndCapped_data();
     void memosUnderFloodAreBatchedAndCapped();
     void clearedMemoDropsWaitingLines();
+    void kernelDropsAreLogged();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -266,6 +267,18 @@ void TestMonitorWindow::clearedMemoDropsWaitingLines()
     log->append(QStringLiteral("after"));
     log->flush();
     QCOMPARE(memo.toPlainText(), QStringLiteral("after"));
+}
+
+// Packets the system dropped before the capture read them are told in the
+// log with their count (the capture thread reports them as it reads the
+// system's statistics).
+void TestMonitorWindow::kernelDropsAreLogged()
+{
+    emit form->MonitorSocket->kernelDropped(1234);
+    QCOMPARE(logLines(*form).last(), QStringLiteral("Packets dropped by the system before capture: 1234"));
+    form->doMonitorClick(); // stopped: nothing more is logged
+    emit form->MonitorSocket->kernelDropped(5);
+    QVERIFY(!logLines(*form).last().contains(QStringLiteral("dropped")));
 }
 
 QTEST_MAIN(TestMonitorWindow)
