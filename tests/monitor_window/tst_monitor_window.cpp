@@ -240,13 +240,18 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
         form->IdUDPServer1UDPRead(QByteArray("0011AABBCCDD,*STATUS,") + QByteArray::number(i));
     TBufferedLog *log = TBufferedLog::of(edit);
     QVERIFY(log->waitingLines() > 0); // not one append per datagram
-    QVERIFY(log->waitingLines() <= TBufferedLog::kDefaultLineCap);
+    QCOMPARE(log->waitingLines(), TBufferedLog::kMaxLinesPerFlush);
     QTRY_COMPARE(log->waitingLines(), 0); // in the memo within a flush interval
-    QCOMPARE(edit->document()->blockCount(), TBufferedLog::kDefaultLineCap);
-    // The flood's lines, newest last and none missing between the first
-    // kept and the last (the window's own commands may come in between).
-    const QStringList lines = edit->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral(",*STATUS,"));
-    QVERIFY(lines.size() > TBufferedLog::kDefaultLineCap - 10);
+    QVERIFY(edit->document()->blockCount() <= TBufferedLog::kDefaultLineCap);
+    // The newest lines, in order and none missing (the window's own commands
+    // may come in between); the ones left out are told with their count.
+    const QStringList all = edit->toPlainText().split(QLatin1Char('\n'));
+    const int skipped = flood - TBufferedLog::kImmediateLinesPerInterval - TBufferedLog::kMaxLinesPerFlush;
+    const qsizetype marker = all.indexOf(
+        QStringLiteral("... %1 lines not shown: they came faster than they can be displayed").arg(skipped));
+    QVERIFY2(marker >= 0, qPrintable(all.filter(QStringLiteral("not shown")).join(QLatin1Char('|'))));
+    const QStringList lines = all.mid(marker).filter(QStringLiteral(",*STATUS,"));
+    QCOMPARE(lines.size(), TBufferedLog::kMaxLinesPerFlush);
     for (int i = 0; i < lines.size(); ++i) {
         const QString number = QString::number(flood - lines.size() + i);
         QVERIFY2(lines[i].endsWith(QStringLiteral(",*STATUS,") + number), qPrintable(lines[i]));
