@@ -21,7 +21,7 @@ class TBufferedLog : public QObject {
 public:
     static constexpr int kFlushIntervalMs = 100;
     static constexpr int kImmediateLinesPerInterval = 20;
-    static constexpr int kMaxLinesPerFlush = 2000;
+    static constexpr int kMaxLinesPerFlush = 250;
 
     // The buffered log of a memo, made at the first call and owned by the
     // memo; it caps the memo at lineCap lines.
