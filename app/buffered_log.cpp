@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 TBufferedLog *TBufferedLog::of(QPlainTextEdit *memo, int lineCap)
 {
@@ -20,8 +21,10 @@ TBufferedLog::TBufferedLog(QPlainTextEdit *memo, int lineCap)
     // Lines waiting when the memo is cleared or replaced came before that:
     // they go with the rest.
     connect(m_memo->document(), &QTextDocument::contentsChange, this, [this] {
-        if (!m_appending)
+        if (!m_appending) {
             m_waiting.clear();
+            m_skipped = 0;
+        }
     });
     m_interval.start();
 }
@@ -38,9 +41,11 @@ void TBufferedLog::append(const QString &line)
         return;
     }
     m_waiting << line;
-    // Lines the memo would drop at once need not wait either.
-    if (m_waiting.size() > m_lineCap)
-        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + (m_waiting.size() - m_lineCap));
+    const int keep = std::min(m_lineCap, kMaxLinesPerFlush);
+    if (m_waiting.size() > keep) {
+        m_skipped += m_waiting.size() - keep;
+        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + (m_waiting.size() - keep));
+    }
     if (!m_timer->isActive())
         m_timer->start();
 }
@@ -50,9 +55,18 @@ void TBufferedLog::flush()
     m_timer->stop();
     if (m_waiting.isEmpty())
         return;
-    const QString lines = m_waiting.join(QLatin1Char('\n'));
+    QString lines = m_waiting.join(QLatin1Char('\n'));
+    if (m_skipped > 0) {
+        lines.prepend(QStringLiteral("... %1 lines not shown: they came faster than they can be displayed\n").arg(m_skipped));
+        m_skipped = 0;
+    }
     m_waiting.clear();
+    QElapsedTimer took;
+    took.start();
     appendToMemo(lines);
+    // A flush that took long is followed by a longer pause, so the window
+    // spends at most about a fifth of its time laying out lines.
+    m_timer->setInterval(int(std::max<qint64>(kFlushIntervalMs, 4 * took.elapsed())));
     m_interval.restart();
     m_immediateInInterval = 0;
 }

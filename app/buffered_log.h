@@ -4,6 +4,11 @@
 // second they wait in a buffer and go in together, at most every 100 ms, in
 // one append (one layout instead of one per line). Lines keep their order,
 // and the memo keeps at most its cap of lines, the oldest going first.
+// Laying out text costs the window's thread time per line: when lines come
+// faster than a memo can take them, at most kMaxLinesPerFlush wait, the
+// oldest of a backlog are left out with a line that says how many, and a
+// flush that took long pushes the next one back, so the window keeps
+// answering.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
@@ -16,6 +21,7 @@ class TBufferedLog : public QObject {
 public:
     static constexpr int kFlushIntervalMs = 100;
     static constexpr int kImmediateLinesPerInterval = 20;
+    static constexpr int kMaxLinesPerFlush = 250;
 
     // The buffered log of a memo, made at the first call and owned by the
     // memo; it caps the memo at lineCap lines.
@@ -40,4 +46,5 @@ private:
     QElapsedTimer m_interval;
     int m_immediateInInterval = 0;
     bool m_appending = false;
+    long long m_skipped = 0;
 };

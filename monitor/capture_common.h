@@ -1,6 +1,7 @@
 #pragma once
 // What both capture back-ends share: the capture clock, the address filters
 // and the traffic totals.
+#include "capture_ring.h"
 #include "find_list.h"
 #include "packet_info.h"
 #include <QObject>
@@ -94,6 +95,11 @@ public:
     // Packets the system dropped before the capture could read them.
     std::uint64_t KernelDrops() const { return m_kernelDrops.load(std::memory_order_relaxed); }
 
+    // The last packets captured (at most TCaptureRing::kPackets, the first
+    // bytes of each) as a pcap file that tcpdump and Wireshark read.
+    bool saveCapture(const QString &path, QString *why) const { return m_captured.save(path, m_captureLinkType, why); }
+    std::size_t capturedPacketsKept() const { return m_captured.size(); }
+
 signals:
     // The system dropped packets before the capture read them (count since the last report).
     void kernelDropped(quint64 count);
@@ -121,6 +127,7 @@ protected:
         m_totals.reset();
         m_kernelDrops = 0;
         clearQueue();
+        m_captured.clear();
     }
 
     QString m_addrMask;
@@ -129,6 +136,8 @@ protected:
     TAddressFilter m_filter;
     TTrafficTotals m_totals;
     std::atomic<std::uint64_t> m_kernelDrops{0};
+    TCaptureRing m_captured;
+    std::uint32_t m_captureLinkType = 1; // as pcap files name it: 1 Ethernet, 101 bare IP
 
 private:
     mutable std::mutex m_queueMutex;

@@ -39,7 +39,6 @@ TDecodeFileResult decodeAll(TPcapReader &reader, bool opened, bool fullData, int
     const bool ethernet = reader.linkType() == kLinkTypeEthernet;
     TLocalDays localDays;
     std::string out;
-    out.reserve(kFlushAt + 16 * 1024);
     TPcapRecord r;
     TPcapReader::Result status;
     while ((status = reader.next(r)) == TPcapReader::Result::Record) {

@@ -6,17 +6,19 @@
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
 #include "packet_decode.h"
+#include "packet_line.h"
 #include "packet_text.h"
 #include "veltra_error.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
 
-const QString UnitBroadcastDestination = QStringLiteral("255.255.255.255:50000");
+constexpr char UnitBroadcastDestination[] = "255.255.255.255:50000";
 
 // The packets the log shows: those to 255.255.255.255, port 50000.
 bool isUnitBroadcast(const TPacketInfo &p)
@@ -61,6 +63,26 @@ void TForm1::PrepareMonitor()
             AddLogText(QStringLiteral("Packets dropped by the system before capture: %1").arg(count));
     };
     connect(MonitorSocket, &TMonitorBase::kernelDropped, this, reportDrops);
+
+    // Saves what the monitor in use captured last, for tcpdump or Wireshark.
+    auto *save = new QPushButton(QStringLiteral("Save Capture..."), doMonitor->parentWidget());
+    save->setObjectName(QStringLiteral("doSaveCapture"));
+    save->setFont(doMonitor->font());
+    save->setAutoDefault(false);
+    save->setGeometry(doMonitor->x(), doMonitor->y() + doMonitor->height() + 4, doMonitor->width(), doMonitor->height());
+    connect(save, &QPushButton::clicked, this, [this] {
+        const TMonitorBase *monitor = UseWinPCap->isChecked() && MonitorPcap ? static_cast<TMonitorBase *>(MonitorPcap)
+                                                                             : MonitorSocket;
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Capture"), QString(),
+                                                          QStringLiteral("pcap capture (*.pcap)"));
+        if (path.isEmpty())
+            return;
+        QString why;
+        if (monitor->saveCapture(path, &why))
+            AddLogText(QStringLiteral("Capture saved: %1 packets to %2").arg(monitor->capturedPacketsKept()).arg(path));
+        else
+            AddLogText(QStringLiteral("Capture not saved: ") + why);
+    });
 
     MonIpList->clear();
     MonIpList->addItems(LocalAddressList());
@@ -168,9 +190,14 @@ void TForm1::MonitorPacketEvent(QObject *, const TPacketInfo &packet)
 {
     if (!MonitorRunning)
         return;
-    const TPacketLine formatted = FormatPacketLine(packet, FullData->isChecked());
-    if (formatted.destination == UnitBroadcastDestination)
-        AddLogText(formatted.line);
+    // Straight into the log: a packet line holds no line break (control
+    // bytes show as blanks), so it needs none of AddLogText's splitting.
+    static std::string line;
+    line.clear();
+    TLineDestination destination;
+    appendPacketLine(line, packet, FullData->isChecked(), &destination);
+    if (destination.view() == QByteArrayView(UnitBroadcastDestination))
+        TBufferedLog::append(LogWin, QString::fromLatin1(line.data(), qsizetype(line.size())));
 }
 
 void TForm1::doClearClick() {}

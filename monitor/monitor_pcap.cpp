@@ -1,4 +1,5 @@
 #include "monitor_pcap.h"
+#include <QElapsedTimer>
 #include "adapter_lists.h"
 #include <QMetaObject>
 #include <algorithm>
@@ -22,9 +23,19 @@ void TPcapThread::run()
     const PacketApi *lib = m_monitor->library();
     lib->PacketSetReadTimeout(h->adapter, TMonitorPcap::kReadTimeoutMs);
     const auto onFrame = [this](const TFrameHeader &header, TBytes frame) { m_monitor->handleFrame(header, frame); };
+    std::uint32_t droppedBefore = 0;
+    QElapsedTimer sinceStats;
+    sinceStats.start();
     while (!isInterruptionRequested()) {
         if (m_monitor->readFrames(*h, 0, onFrame) < 0)
             msleep(kFailedReadPauseMs); // a failing adapter must not spin a core
+        std::uint32_t received = 0, dropped = 0;
+        if (lib->PacketGetStats && sinceStats.elapsed() >= TMonitorPcap::kReadTimeoutMs
+            && lib->PacketGetStats(h->adapter, &received, &dropped)) {
+            sinceStats.restart();
+            m_monitor->noteKernelDrops(dropped - droppedBefore); // the counts only grow (and wrap)
+            droppedBefore = dropped;
+        }
     }
 }
 
@@ -224,6 +235,7 @@ void TMonitorPcap::handleFrame(const TFrameHeader &header, TBytes frame)
         return;
     }
     m_totals.count(p);
+    m_captured.add(header.seconds, header.microseconds * 1000, header.wireLength, frame);
     if (!m_deliver)
         return;
     if (p.etherType != kEtherTypeIp && p.packetLength - kEthernetHeaderLength <= 0)

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <cerrno>
+#include <cstdint>
 #include <ifaddrs.h>
 #include <net/ethernet.h>
 #include <net/if.h>
@@ -82,6 +83,7 @@ QString socketErrorText(int wsaCode, const QString &operation)
 TMonitorSocket::TMonitorSocket(QObject *owner)
     : TMonitorBase(owner)
 {
+    m_captureLinkType = kLinkTypeRaw; // bare IPv4 datagrams
 }
 
 TMonitorSocket::~TMonitorSocket()
@@ -232,13 +234,15 @@ void TMonitorSocket::ringLoop()
             if (!skip) {
                 TPacketInfo p;
                 p.timestamp = localDays.of(h->tp_sec, h->tp_nsec);
-                if (acceptDatagram(TBytes(at + h->tp_net, h->tp_snaplen), h->tp_len, p))
+                const timespec when{time_t(h->tp_sec), long(h->tp_nsec)};
+                if (acceptDatagram(TBytes(at + h->tp_net, h->tp_snaplen), h->tp_len, when, p))
                     enqueueRecord(std::move(p));
             }
             at += h->tp_next_offset;
         }
         __atomic_store_n(&desc->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
         block = (block + 1) % m_blockCount;
+        readKernelDrops(); // once a block, so a ring that never empties still reports
     }
     readKernelDrops();
 }
@@ -302,7 +306,9 @@ void TMonitorSocket::readPending()
             continue;
         TPacketInfo p;
         p.timestamp = CaptureClock::now();
-        if (n > 0 && acceptDatagram(TBytes(buffer, std::min(wireLength, sizeof buffer)), wireLength, p)
+        timespec when{};
+        clock_gettime(CLOCK_REALTIME, &when);
+        if (n > 0 && acceptDatagram(TBytes(buffer, std::min(wireLength, sizeof buffer)), wireLength, when, p)
             && OnPacketEvent)
             OnPacketEvent(this, p);
     }
@@ -312,11 +318,13 @@ void TMonitorSocket::handleDatagram(TBytes datagram)
 {
     TPacketInfo p;
     p.timestamp = CaptureClock::now();
-    if (acceptDatagram(datagram, datagram.size(), p) && OnPacketEvent)
+    timespec when{};
+    clock_gettime(CLOCK_REALTIME, &when);
+    if (acceptDatagram(datagram, datagram.size(), when, p) && OnPacketEvent)
         OnPacketEvent(this, p);
 }
 
-bool TMonitorSocket::acceptDatagram(TBytes datagram, std::size_t wireLength, TPacketInfo &p)
+bool TMonitorSocket::acceptDatagram(TBytes datagram, std::size_t wireLength, const timespec &when, TPacketInfo &p)
 {
     decodeDatagramHeader(datagram, p);
     if (wireLength > datagram.size()) // only part of it was captured
@@ -324,6 +332,7 @@ bool TMonitorSocket::acceptDatagram(TBytes datagram, std::size_t wireLength, TPa
     p.outbound = ipValue(p.ipSource) == m_ownAddress;
     if (m_filter.drops(p))
         return false;
+    m_captured.add(std::uint32_t(when.tv_sec), std::uint32_t(when.tv_nsec), std::uint32_t(std::min<std::size_t>(wireLength, UINT32_MAX)), datagram);
     // A TCP send larger than the link takes leaves as several packets once
     // the system (or the card) cuts it: count those, each with its headers.
     const int ipHeader = ipHeaderLength(datagram), total = p.packetLength - kEthernetHeaderLength;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <time.h>
 
 class QSocketNotifier;
 
@@ -42,7 +43,7 @@ private:
     // Decodes, filters and counts one datagram of wireLength bytes (of
     // which the captured ones are given); false when it is dropped or
     // nobody wants its record.
-    bool acceptDatagram(TBytes datagram, std::size_t wireLength, TPacketInfo &p);
+    bool acceptDatagram(TBytes datagram, std::size_t wireLength, const timespec &when, TPacketInfo &p);
     bool setUpRing(int fd);
     void ringLoop();
     void readKernelDrops();

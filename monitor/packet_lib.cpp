@@ -65,6 +65,10 @@ struct Pcap {
     int (*get_selectable_fd)(pcap *) = nullptr;
     int (*datalink)(pcap *) = nullptr;
     const char *(*lib_version)() = nullptr;
+    struct Stats {
+        unsigned received, dropped, interfaceDropped;
+    };
+    int (*stats)(pcap *, Stats *) = nullptr; // optional
 };
 
 template <class F>
@@ -91,8 +95,10 @@ std::shared_ptr<Pcap> openLibpcap(const QStringList &names)
             && bind(lib, "pcap_next_ex", p->next_ex) && bind(lib, "pcap_setnonblock", p->setnonblock)
             && bind(lib, "pcap_get_selectable_fd", p->get_selectable_fd)
             && bind(lib, "pcap_datalink", p->datalink) && bind(lib, "pcap_lib_version", p->lib_version);
-        if (ok)
+        if (ok) {
+            bind(lib, "pcap_stats", p->stats);
             return p;
+        }
         dlclose(lib);
     }
     return nullptr;
@@ -235,6 +241,16 @@ PacketApi makeApi(std::shared_ptr<Pcap> pc)
         type->linkSpeed = 0;
         return true;
     };
+
+    if (pc->stats)
+        api.PacketGetStats = [pc](TPacketAdapter *a, std::uint32_t *received, std::uint32_t *dropped) {
+            Pcap::Stats st{};
+            if (!a || pc->stats(a->handle, &st) != 0)
+                return false;
+            *received = st.received;
+            *dropped = st.dropped;
+            return true;
+        };
 
     api.PacketSetSnapLen = [](TPacketAdapter *a, int snapLength) {
         a->snapLength = std::clamp(snapLength, 1, kMaxSnap);

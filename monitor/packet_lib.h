@@ -51,6 +51,8 @@ struct PacketApi {
     std::function<bool(const char *name, std::uint8_t *entries, int *count)> PacketGetNetInfoEx;
     std::function<QString()> PacketGetDriverVersion;
     std::function<int(TPacketAdapter *, int snapLength)> PacketSetSnapLen;
+    // Frames received and dropped by the system since the adapter opened.
+    std::function<bool(TPacketAdapter *, std::uint32_t *received, std::uint32_t *dropped)> PacketGetStats;
 };
 
 // The program-wide library: loaded by the first call that finds libpcap

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,8 +53,12 @@ bool TPcapReader::openDescriptor(int fd, const QString &name)
 {
     m_fd = fd;
     m_name = name;
-    m_buffer.reset(new std::uint8_t[kBufferSize]);
+    // A small file needs no more than its size (grown below if it grows).
+    struct stat st {};
     m_size = kBufferSize;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && std::size_t(st.st_size) < kBufferSize)
+        m_size = std::max<std::size_t>(std::size_t(st.st_size) + 1, 4096);
+    m_buffer.reset(new std::uint8_t[m_size]);
     m_at = m_end = 0;
     m_eof = m_readError = false;
     m_records = 0;
@@ -70,6 +75,14 @@ std::size_t TPcapReader::fill(std::size_t n)
 {
     if (m_end - m_at >= n || m_eof)
         return m_end - m_at;
+    if (n > m_size) { // only for a file that grew while it was read
+        std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[kBufferSize]);
+        std::memcpy(larger.get(), m_buffer.get() + m_at, m_end - m_at);
+        m_buffer = std::move(larger);
+        m_size = kBufferSize;
+        m_end -= m_at;
+        m_at = 0;
+    }
     // Move what is left to the front, then read behind it.
     std::memmove(m_buffer.get(), m_buffer.get() + m_at, m_end - m_at);
     m_end -= m_at;

@@ -2,6 +2,7 @@
 #include "adapter_lists.h"
 #include "monitor_pcap.h"
 #include "monitor_socket.h"
+#include "pcap_file.h"
 #include "private_network.h"
 #include "skip_or_fail.h"
 #include "collected_packets.h"
@@ -11,6 +12,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QProcess>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -92,6 +94,7 @@ private slots:
     void rawSocketCountsOverlongDatagrams();
     void rawSocketStartFailures();
     void rawSocketRingHandsOverWantedRecords();
+    void savedCaptureReadsBack();
     void withoutNetRawTheStartIsRefused();
     void localAddressList();
     void pcapSeesArpWhenNonIpAllowed();
@@ -235,6 +238,53 @@ void TestMonitorCapture::rawSocketRingHandsOverWantedRecords()
     QCOMPARE(m.TotSendPackets(), 2 * count);
     QCOMPARE(m.KernelDrops(), quint64(0));
     QCOMPARE(m.droppedRecords(), std::size_t(0));
+}
+
+// The last packets captured, saved as a pcap file: tcpdump reads it, and so
+// does the program's own reader, byte for byte as far as each was kept.
+void TestMonitorCapture::savedCaptureReadsBack()
+{
+    TMonitorSocket m;
+    m.setAddr(QStringLiteral("127.0.0.1"));
+    m.OnPacketEvent = [](QObject *, const TPacketInfo &) {};
+    m.startCapture();
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 50001));
+    const QList<QByteArray> payloads{"first", QByteArray(1000, 'y'), "last"};
+    for (const QByteArray &payload : payloads)
+        QVERIFY(sendUdp(QStringLiteral("127.0.0.1"), 40001, QStringLiteral("127.0.0.1"), 50001, payload));
+    QTRY_COMPARE(m.TotSendPackets(), 3);
+    QCOMPARE(m.capturedPacketsKept(), std::size_t(3));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.pcap"));
+    QString why;
+    QVERIFY2(m.saveCapture(path, &why), qPrintable(why));
+
+    TPcapReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.message()));
+    QCOMPARE(reader.linkType(), kLinkTypeRaw);
+    TPcapRecord r;
+    for (const QByteArray &payload : payloads) {
+        QCOMPARE(reader.next(r), TPcapReader::Result::Record);
+        QCOMPARE(r.wireLength, quint32(28 + payload.size()));
+        const QByteArray kept(reinterpret_cast<const char *>(r.bytes.data()), qsizetype(r.bytes.size()));
+        QCOMPARE(kept.size(), std::min<qsizetype>(28 + payload.size(), TCaptureRing::kSnapLength));
+        QCOMPARE(kept.mid(28), payload.left(TCaptureRing::kSnapLength - 28));
+    }
+    QCOMPARE(reader.next(r), TPcapReader::Result::End);
+
+    QProcess tcpdump;
+    tcpdump.start(QStringLiteral("tcpdump"), {QStringLiteral("-nn"), QStringLiteral("-r"), path});
+    QVERIFY(tcpdump.waitForFinished(30000));
+    QCOMPARE(tcpdump.exitCode(), 0);
+    const QStringList lines = QString::fromLatin1(tcpdump.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[1].contains(QStringLiteral("IP 127.0.0.1.40001 > 127.0.0.1.50001: UDP, length 1000")), qPrintable(lines[1]));
+
+    // A folder that does not exist: a clear reason, no file.
+    QVERIFY(!m.saveCapture(dir.filePath(QStringLiteral("missing/saved.pcap")), &why));
+    QVERIFY2(why.contains(QStringLiteral("missing/saved.pcap")), qPrintable(why));
 }
 
 void TestMonitorCapture::rawSocketStartFailures()

@@ -49,6 +49,7 @@ private slots:
     void memosUnderFloodAreBatchedAndCapped_data();
     void memosUnderFloodAreBatchedAndCapped();
     void clearedMemoDropsWaitingLines();
+    void kernelDropsAreLogged();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -233,17 +234,25 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
     QFETCH(QString, memo);
     QPlainTextEdit *edit = form->findChild<QPlainTextEdit *>(memo);
     QVERIFY(edit);
+    form->TStatusRefresh->setEnabled(false); // no polls of the window's own in the memos
     form->SelectedUnitId = "0011AABBCCDD";
     constexpr int flood = 12000;
     for (int i = 0; i < flood; ++i)
         form->IdUDPServer1UDPRead(QByteArray("0011AABBCCDD,*STATUS,") + QByteArray::number(i));
     TBufferedLog *log = TBufferedLog::of(edit);
     QVERIFY(log->waitingLines() > 0); // not one append per datagram
-    QVERIFY(log->waitingLines() <= TBufferedLog::kDefaultLineCap);
+    QCOMPARE(log->waitingLines(), TBufferedLog::kMaxLinesPerFlush);
     QTRY_COMPARE(log->waitingLines(), 0); // in the memo within a flush interval
-    QCOMPARE(edit->document()->blockCount(), TBufferedLog::kDefaultLineCap);
-    const QStringList lines = edit->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), TBufferedLog::kDefaultLineCap);
+    QVERIFY(edit->document()->blockCount() <= TBufferedLog::kDefaultLineCap);
+    // The newest lines, in order and none missing (the window's own commands
+    // may come in between); the ones left out are told with their count.
+    const QStringList all = edit->toPlainText().split(QLatin1Char('\n'));
+    const int skipped = flood - TBufferedLog::kImmediateLinesPerInterval - TBufferedLog::kMaxLinesPerFlush;
+    const qsizetype marker = all.indexOf(
+        QStringLiteral("... %1 lines not shown: they came faster than they can be displayed").arg(skipped));
+    QVERIFY2(marker >= 0, qPrintable(all.filter(QStringLiteral("not shown")).join(QLatin1Char('|'))));
+    const QStringList lines = all.mid(marker).filter(QStringLiteral(",*STATUS,"));
+    QCOMPARE(lines.size(), TBufferedLog::kMaxLinesPerFlush);
     for (int i = 0; i < lines.size(); ++i) {
         const QString number = QString::number(flood - lines.size() + i);
         QVERIFY2(lines[i].endsWith(QStringLiteral(",*STATUS,") + number), qPrintable(lines[i]));
@@ -264,6 +273,18 @@ void TestMonitorWindow::clearedMemoDropsWaitingLines()
     log->append(QStringLiteral("after"));
     log->flush();
     QCOMPARE(memo.toPlainText(), QStringLiteral("after"));
+}
+
+// Packets the system dropped before the capture read them are told in the
+// log with their count (the capture thread reports them as it reads the
+// system's statistics).
+void TestMonitorWindow::kernelDropsAreLogged()
+{
+    emit form->MonitorSocket->kernelDropped(1234);
+    QCOMPARE(logLines(*form).last(), QStringLiteral("Packets dropped by the system before capture: 1234"));
+    form->doMonitorClick(); // stopped: nothing more is logged
+    emit form->MonitorSocket->kernelDropped(5);
+    QVERIFY(!logLines(*form).last().contains(QStringLiteral("dropped")));
 }
 
 QTEST_MAIN(TestMonitorWindow)
