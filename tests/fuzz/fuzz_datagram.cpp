@@ -21,7 +21,7 @@ namespace {
 // send is dropped.
 class SilentTransport : public UnitTransport {
 public:
-    void broadcast(const QByteArray &) override {}
+    void broadcast(const QByteArray &, int) override {}
 };
 
 TForm1 *form = nullptr;
