@@ -4,6 +4,7 @@
 #include "handler_timer.h"
 #include "list_box.h"
 #include "udp_unit_transport.h"
+#include "unit_message.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +29,7 @@ TForm1::TForm1(std::unique_ptr<UnitTransport> transport, QWidget *parent)
         [this](const QByteArray &datagram, const DatagramOrigin &origin) { IdUDPServer1UDPRead(datagram, origin); });
 
     createControls();
-    TGUICheck = new HandlerTimer(QStringLiteral("TGUICheck"), 250, [this] { TGUICheckTimer(); }, this);
+    TGUICheck = new HandlerTimer(QStringLiteral("TGUICheck"), UnitMessage::TickMs, [this] { TGUICheckTimer(); }, this);
     TStatusRefresh = new HandlerTimer(QStringLiteral("TStatusRefresh"), 3000, [this] { TStatusRefreshTimer(); }, this);
     TProgressbar = new HandlerTimer(QStringLiteral("TProgressbar"), 800, [this] { TProgressbarTimer(); }, this);
     connectHandlers();

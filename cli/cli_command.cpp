@@ -89,6 +89,18 @@ std::optional<int> parseArguments(QCommandLineParser &parser, const QString &com
     return std::nullopt;
 }
 
+std::optional<double> secondsValue(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                   const QString &command, double max)
+{
+    bool ok = false;
+    const double seconds = parser.value(option).toDouble(&ok);
+    if (ok && seconds >= 0 && seconds <= max)
+        return seconds;
+    fail(command, QStringLiteral("--%1 takes a number of seconds from 0 to %2.").arg(option.names().constLast()).arg(max),
+         Usage);
+    return std::nullopt;
+}
+
 int fail(const QString &command, const QString &message, int code)
 {
     err() << "veltra " << command << ": " << message << "\n";

@@ -49,6 +49,11 @@ QTextStream &err();
 std::optional<int> parseArguments(QCommandLineParser &parser, const QString &command,
                                   const QString &description, const QStringList &args);
 
+// A number of seconds from 0 to max given with the option; nothing, after
+// saying why, when it is anything else.
+std::optional<double> secondsValue(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                   const QString &command, double max);
+
 // "veltra <command>: <message>" on stderr; returns code.
 int fail(const QString &command, const QString &message, int code);
 

@@ -89,10 +89,9 @@ int runBatch(const QStringList &args)
         return *done;
     if (parser.positionalArguments().size() != 1)
         return Cli::fail(name, QStringLiteral("name one plan file."), Cli::Usage);
-    bool ok = false;
-    const double timeoutSeconds = parser.value(timeout).toDouble(&ok);
-    if (!ok || timeoutSeconds <= 0 || timeoutSeconds > 7 * 24 * 3600)
-        return Cli::fail(name, QStringLiteral("--timeout takes a number of seconds above 0."), Cli::Usage);
+    const std::optional<double> timeoutSeconds = Cli::secondsValue(parser, timeout, name, 7 * 24 * 3600);
+    if (!timeoutSeconds)
+        return Cli::Usage;
 
     const Plan plan = ReadPlan(parser.positionalArguments().first(), FactoryProgramEntries());
     if (!plan.ok()) {
@@ -139,7 +138,7 @@ int runBatch(const QStringList &args)
         UnitSession session;
         QElapsedTimer clock;
         clock.start();
-        const qint64 limitMs = qint64(timeoutSeconds * 1000);
+        const qint64 limitMs = qint64(*timeoutSeconds * 1000);
         qsizetype cursor = 0;
         auto allListedDone = [&] {
             for (const PlanRow &r : plan.units)

@@ -55,10 +55,9 @@ int runDoctor(const QStringList &args)
                            "(through the program's socket and on the wire), and what to fix when no unit shows."),
             args))
         return *done;
-    bool ok = false;
-    const double listenSeconds = parser.value(seconds).toDouble(&ok);
-    if (!ok || listenSeconds < 0 || listenSeconds > 600)
-        return Cli::fail(name, QStringLiteral("--seconds takes a number of seconds from 0 to 600."), Cli::Usage);
+    const std::optional<double> listenSeconds = Cli::secondsValue(parser, seconds, name, 600);
+    if (!listenSeconds)
+        return Cli::Usage;
 
     try {
         UnitSession session;
@@ -75,7 +74,7 @@ int runDoctor(const QStringList &args)
                 onWire[h.interfaceIndex].insert(h.unitId);
             };
         }
-        session.listen(int(listenSeconds * 1000));
+        session.listen(int(*listenSeconds * 1000));
         QHash<int, QSet<QByteArray>> bySocket;
         for (const HeardDatagram &d : session.heard()) {
             if (UnitMessage::classify(d.bytes) != UnitMessage::Heartbeat)

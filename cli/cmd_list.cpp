@@ -27,10 +27,9 @@ int runList(const QStringList &args)
     if (auto done = Cli::parseArguments(parser, name,
                                         QStringLiteral("Lists the Veltra units whose heartbeats arrive."), args))
         return *done;
-    bool ok = false;
-    const double listenSeconds = parser.value(seconds).toDouble(&ok);
-    if (!ok || listenSeconds < 0 || listenSeconds > 3600)
-        return Cli::fail(name, QStringLiteral("--seconds takes a number of seconds from 0 to 3600."), Cli::Usage);
+    const std::optional<double> listenSeconds = Cli::secondsValue(parser, seconds, name, 3600);
+    if (!listenSeconds)
+        return Cli::Usage;
     if (!parser.positionalArguments().isEmpty())
         return Cli::fail(name, QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()),
                          Cli::Usage);
@@ -38,7 +37,7 @@ int runList(const QStringList &args)
 
     try {
         UnitSession session;
-        session.listen(int(listenSeconds * 1000));
+        session.listen(int(*listenSeconds * 1000));
         QList<UnitPlace> units;
         for (const UnitPlace &u : session.directory().units())
             if (onlyInterface.isEmpty() || u.origin.interfaceName == onlyInterface)
@@ -75,7 +74,7 @@ int runList(const QStringList &args)
             }
             Cli::printJson({{QStringLiteral("units"), array}});
         } else if (units.isEmpty()) {
-            Cli::out() << "No unit heard in " << listenSeconds << " s. 'veltra doctor' tells why.\n";
+            Cli::out() << "No unit heard in " << *listenSeconds << " s. 'veltra doctor' tells why.\n";
         } else {
             QList<QStringList> rows;
             for (const UnitPlace &u : units)

@@ -20,16 +20,14 @@ int runSurvey(const QStringList &args)
     parser.addOption(seconds);
     if (auto done = UnitQuery::parse(parser, options, QStringLiteral("Asks a unit for the networks it hears."), args))
         return *done;
-    bool ok = false;
-    const double collect = parser.value(seconds).toDouble(&ok);
-    if (!ok || collect < 0 || collect > 600)
-        return Cli::fail(options.command, QStringLiteral("--seconds takes a number of seconds from 0 to 600."),
-                         Cli::Usage);
+    const std::optional<double> collect = Cli::secondsValue(parser, seconds, options.command, 600);
+    if (!collect)
+        return Cli::Usage;
     return UnitQuery::withSession(options, [&](UnitSession &session) {
         UnitQuery::findUnit(session, options);
         const qsizetype from = session.mark();
         session.send(options.unitId, ",#SITESURVEY");
-        session.listen(int(collect * 1000));
+        session.listen(int(*collect * 1000));
         const QList<QByteArray> replies = UnitQuery::repliesSince(session, options, UnitMessage::SiteSurvey, from);
         if (replies.isEmpty())
             return UnitQuery::notHeard(options, QStringLiteral("a site survey"));

@@ -37,14 +37,12 @@ std::optional<int> parse(QCommandLineParser &parser, Options &options, const QSt
                          QStringLiteral("'%1' is not a unit id (12 hexadecimal digits, e.g. 00:11:AA:BB:CC:DD).")
                              .arg(positional.first()),
                          Cli::Usage);
-    bool ok = false;
-    const double seconds = parser.value(wait).toDouble(&ok);
-    if (!ok || seconds < 0 || seconds > 3600)
-        return Cli::fail(options.command, QStringLiteral("--wait takes a number of seconds from 0 to 3600."),
-                         Cli::Usage);
+    const std::optional<double> seconds = Cli::secondsValue(parser, wait, options.command, 3600);
+    if (!seconds)
+        return Cli::Usage;
     options.unitId = *id;
     options.json = parser.isSet(json);
-    options.waitMs = int(seconds * 1000);
+    options.waitMs = int(*seconds * 1000);
     return std::nullopt;
 }
 

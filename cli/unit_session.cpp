@@ -12,14 +12,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace {
-
-// The window waits five ticks of its 250 ms timer after every command.
-constexpr int PauseTicks = 5;
-constexpr int TickMs = 250;
-
-} // namespace
-
 UnitSession::UnitSession(QObject *parent) : QObject(parent)
 {
     if (Cli::demoMode()) {
@@ -47,15 +39,11 @@ void UnitSession::onDatagram(const QByteArray &datagram, const DatagramOrigin &o
 
 void UnitSession::send(const QByteArray &unitId, const QByteArray &commandText)
 {
-    const QByteArray datagram = UnitMessage::buildCommand(unitId, commandText);
-    if (datagram.size() > UnitMessage::SendBufferSize)
-        throw VeltraError(QStringLiteral("Command too long to send: %1 bytes, at most %2 fit in one datagram.")
-                              .arg(datagram.size())
-                              .arg(UnitMessage::SendBufferSize));
+    const QByteArray datagram = UnitMessage::buildSendableCommand(unitId, commandText);
     m_transport->broadcast(datagram, m_directory.interfaceFor(unitId));
     // The send falls somewhere within a tick; the pause ends on the fifth tick boundary.
-    const int tick = TimeBase::scaled(TickMs);
-    listen(tick * PauseTicks - tick / 2);
+    const int tick = TimeBase::scaled(UnitMessage::TickMs);
+    listen(tick * int(UnitMessage::PauseTicks) - tick / 2);
 }
 
 void UnitSession::listen(int ms)

@@ -1,5 +1,6 @@
 #include "defaults_actions.h"
 
+#include "entry_defaults.h"
 #include "form_values.h"
 #include "nice_settings.h"
 #include "secret_text.h"
@@ -63,18 +64,20 @@ void LoadDefaults(TNiceSettings &settings)
 
 void ApplyFactoryDefaults(QWidget *root)
 {
-    static const struct { const char *entry; const char *value; } factory[] = {
-        {"SpecifySSID.text", ""},
-        {"SpecifyPassword.text", ""},
-        {"LBNetworkMode.itemindex", "0"},
-        {"CBPSKorWEP.itemindex", "0"},
-        {"WLANIp.text", "10.0.0.200"},
-        {"WLANSubnet.text", "255.255.255.0"},
-        {"WLANGateway.text", "10.0.0.254"},
-        {"DVRIp.text", "192.168.10.30"},
-        {"DVRSubnet.text", "255.255.255.0"},
-        {"DVRGateway.text", "192.168.10.249"},
+    // The same factory entries a command-line run starts from.
+    const ProgramEntries factory = FactoryProgramEntries();
+    const struct { const char *entry; QByteArray value; } entries[] = {
+        {"SpecifySSID.text", factory.ssid},
+        {"SpecifyPassword.text", factory.passPhrase},
+        {"LBNetworkMode.itemindex", QByteArray::number(factory.networkModeIndex)},
+        {"CBPSKorWEP.itemindex", QByteArray::number(factory.securityIndex)},
+        {"WLANIp.text", factory.wlanIp},
+        {"WLANSubnet.text", factory.wlanSubnet},
+        {"WLANGateway.text", factory.wlanGateway},
+        {"DVRIp.text", factory.dvrIp},
+        {"DVRSubnet.text", factory.dvrSubnet},
+        {"DVRGateway.text", factory.dvrGateway},
     };
-    for (const auto &f : factory)
-        SetFormEntry(root, QLatin1String(f.entry), QLatin1String(f.value));
+    for (const auto &e : entries)
+        SetFormEntry(root, QLatin1String(e.entry), BytesToFormText(e.value));
 }

@@ -74,11 +74,14 @@ ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands)
 
 QByteArray CsvField(const QByteArray &value)
 {
-    const bool quote = value.contains(',') || value.contains('"') || value.contains('\r') || value.contains('\n')
-        || value.startsWith(' ') || value.endsWith(' ');
+    // A network name comes from any access point in range: one that begins
+    // like a formula must stay text when a spreadsheet opens the file.
+    const bool formula = !value.isEmpty() && QByteArray("=+-@\t\r").contains(value.front());
+    const bool quote = formula || value.contains(',') || value.contains('"') || value.contains('\r')
+        || value.contains('\n') || value.startsWith(' ') || value.endsWith(' ');
     if (!quote)
         return value;
-    QByteArray out = value;
+    QByteArray out = formula ? '\'' + value : value;
     out.replace('"', "\"\"");
     return '"' + out + '"';
 }

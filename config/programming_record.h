@@ -33,7 +33,9 @@ QByteArray ProgrammingRecordHeader();
 ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands);
 
 // One CSV field: quoted (quotes doubled) when it holds a comma, a quote, a
-// carriage return or a line feed, or begins or ends with a space.
+// carriage return or a line feed, or begins or ends with a space. A field
+// that begins like a spreadsheet formula (=, +, -, @, tab, carriage
+// return) gets a leading apostrophe, so it opens as text.
 QByteArray CsvField(const QByteArray &value);
 
 // The row as one CSV line, ending in a line feed.

@@ -18,11 +18,7 @@
 
 void TForm1::SendCommand(const QByteArray &commandText)
 {
-    const QByteArray datagram = UnitMessage::buildCommand(SelectedUnitId, commandText);
-    if (datagram.size() > UnitMessage::SendBufferSize)
-        throw VeltraError(QStringLiteral("Command too long to send: %1 bytes, at most %2 fit in one datagram.")
-                              .arg(datagram.size())
-                              .arg(UnitMessage::SendBufferSize));
+    const QByteArray datagram = UnitMessage::buildSendableCommand(SelectedUnitId, commandText);
     try {
         m_transport->broadcast(datagram, Units.interfaceFor(SelectedUnitId));
     } catch (const SendError &e) {
@@ -30,7 +26,7 @@ void TForm1::SendCommand(const QByteArray &commandText)
         throw;
     }
     ShowSendFailure({});
-    WaitTicks(5);
+    WaitTicks(UnitMessage::PauseTicks);
 }
 
 void TForm1::ShowSendFailure(const QString &text)

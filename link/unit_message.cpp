@@ -1,4 +1,5 @@
 #include "unit_message.h"
+#include "veltra_error.h"
 
 namespace UnitMessage {
 
@@ -9,6 +10,16 @@ QByteArray buildCommand(const QByteArray &unitId, const QByteArray &commandText)
     datagram += unitId;
     datagram += commandText;
     datagram += '\r';
+    return datagram;
+}
+
+QByteArray buildSendableCommand(const QByteArray &unitId, const QByteArray &commandText)
+{
+    QByteArray datagram = buildCommand(unitId, commandText);
+    if (datagram.size() > SendBufferSize)
+        throw VeltraError(QStringLiteral("Command too long to send: %1 bytes, at most %2 fit in one datagram.")
+                              .arg(datagram.size())
+                              .arg(SendBufferSize));
     return datagram;
 }
 

@@ -22,6 +22,14 @@ enum ReplyKind {
 
 // unit id + command text + carriage return.
 QByteArray buildCommand(const QByteArray &unitId, const QByteArray &commandText);
+// As buildCommand; raises VeltraError when the datagram is longer than the
+// send buffer, so nothing is cut or written past it.
+QByteArray buildSendableCommand(const QByteArray &unitId, const QByteArray &commandText);
+
+// Every command is followed by a pause of this many ticks of the window's
+// 250 ms form timer (1.0 to 1.25 s), during which replies are handled.
+constexpr quint32 PauseTicks = 5;
+constexpr int TickMs = 250;
 
 // Every keyword found sets the kind; the one latest in table order decides.
 ReplyKind classify(const QByteArray &raw);

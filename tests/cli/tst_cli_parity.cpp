@@ -8,6 +8,7 @@
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "programming_test_support.h"
 #include "time_base.h"
 
 #include <QApplication>
@@ -146,29 +147,23 @@ void TestCliParity::sameCommandsAsTheWindow()
         QTRY_VERIFY_WITH_TIMEOUT(!form.LBUnits->findItems(entry, Qt::MatchExactly).isEmpty(), 10000);
         form.LBUnits->setCurrentItem(form.LBUnits->findItems(entry, Qt::MatchExactly).first());
         form.LBUnitsClick();
-        form.SpecifySSID->setText(e.ssid);
-        form.CBPSKorWEP->setCurrentIndex(e.security);
-        form.dynamicrefresh();
+        RunEntries run;
+        run.ssid = e.ssid;
+        run.security = e.security;
         if (wep) {
-            form.CBAthenticationType->setCurrentIndex(e.keyType);
-            form.CBAthenticationTypeClick();
-            form.CBKeySelect->setCurrentIndex(e.keySelect);
-            TEditEx *keys[] = {form.EditKey1, form.EditKey2, form.EditKey3, form.EditKey4};
-            const QStringList lines = e.secret.split(QLatin1Char('\n'));
-            for (int k = 0; k < 4; ++k)
-                keys[k]->setText(lines.value(k));
+            run.keyType = e.keyType;
+            run.keySelect = e.keySelect;
+            run.keys = e.secret.split(QLatin1Char('\n'));
         } else {
-            form.SpecifyPassword->setText(e.secret);
+            run.password = e.secret;
         }
-        form.LBNetworkMode->setCurrentIndex(e.mode);
-        form.WLANIp->setText(e.wlan[0]);
-        form.WLANSubnet->setText(e.wlan[1]);
-        form.WLANGateway->setText(e.wlan[2]);
-        form.DVRIp->setText(e.dvr[0]);
-        form.DVRSubnet->setText(e.dvr[1]);
-        form.DVRGateway->setText(e.dvr[2]);
-        form.RoamLevel->setValue(e.roamLevel);
-        form.RoamTriggerPeriod->setValue(e.roamPeriod);
+        run.mode = e.mode;
+        run.wlan = e.wlan;
+        run.dvr = e.dvr;
+        run.roamLevel = e.roamLevel;
+        run.roamPeriod = e.roamPeriod;
+        fillEntries(form, run);
+        form.dynamicrefresh();
         QTRY_VERIFY_WITH_TIMEOUT(form.BProgramUnit->isEnabled(), 5000);
         form.BProgramUnit->click();
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), 60000); // the run's result

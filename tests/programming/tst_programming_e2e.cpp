@@ -140,7 +140,10 @@ void TestProgrammingEndToEnd::programAndReadBack()
     // Confirmed by the settings the unit reported after its restart.
     QVERIFY(heard.indexOf("0011AABBCCDD,#GETSETTINGS<13>", first + 8) > 0);
     QCOMPARE(profile.recordLines().size(), 2);
-    QVERIFY(profile.recordLines()[1].contains(",0011AABBCCDD,,2.5.0,TestNet,WPA / WPA2,Bridged,,,confirmed,"));
+    // With the interface the unit was heard on.
+    QVERIFY2(profile.recordLines()[1].contains(QStringLiteral(",0011AABBCCDD,%1,2.5.0,TestNet,WPA / WPA2,Bridged,,,confirmed,")
+                                                   .arg(peer->localInterface())),
+             qPrintable(profile.recordLines()[1]));
 
     // After its restart the unit comes back and has joined the network.
     selectUnit();

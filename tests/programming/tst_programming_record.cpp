@@ -80,6 +80,9 @@ void TestProgrammingRecord::line_data()
                                  << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\"a\r\nb\"" + tail;
     QTest::newRow("edge spaces") << QByteArray(" x ") << "settings read back match" << plusOne
                                  << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\" x \"" + tail;
+    QTest::newRow("formula from an access point's name")
+        << QByteArray("=HYPERLINK(\"http://x\")") << "settings read back match" << plusOne
+        << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\"'=HYPERLINK(\"\"http://x\"\")\"" + tail;
     QTest::newRow("detail stays on its line")
         << QByteArray("HomeNet") << "Socket Error # 10051\r\nNetwork is unreachable, eth1" << plusOne
         << QByteArray("2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,HomeNet,WPA / WPA2,Bridged,,,confirmed,"
