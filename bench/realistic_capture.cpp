@@ -35,6 +35,8 @@ public:
                                    pb::ip(52, 94, 236, 248), pb::ip(185, 199, 108, 153)};
         for (const TIpAddr &s : servers)
             m_servers.push_back(s);
+        for (int i = 0; i < 300; ++i)
+            m_connections.push_back(newConnection());
     }
 
     QByteArray next()
@@ -44,13 +46,16 @@ public:
             m_pending.pop_front();
             return f;
         }
-        const Host &h = m_lan[m_rng.below(std::uint32_t(m_lan.size()))];
-        const TIpAddr server = m_servers[m_rng.below(std::uint32_t(m_servers.size()))];
         const bool out = m_rng.below(2);
         const std::uint32_t kind = m_rng.below(100);
-        const int clientPort = 49152 + int(m_rng.below(16000));
-        static const int tcpPorts[] = {443, 443, 443, 80, 22, 993};
-        const int serverPort = tcpPorts[m_rng.below(6)];
+        // TCP runs over a few hundred open connections, as on a real LAN,
+        // each now and then replaced by a new one.
+        Connection &c = m_connections[m_rng.below(std::uint32_t(m_connections.size()))];
+        if (m_rng.below(1000) == 0)
+            c = newConnection();
+        const Host &h = m_lan[c.host];
+        const TIpAddr server = m_servers[c.server];
+        const int clientPort = c.clientPort, serverPort = c.serverPort;
         if (kind < 30) { // TCP with payload
             const QByteArray payload(int(60 + m_rng.below(1400)), char('a' + m_rng.below(26)));
             return out ? toGateway(h, pb::ipv4(h.ip, server, 6, pb::tcp(clientPort, serverPort, 0x18, payload)))
@@ -108,6 +113,17 @@ public:
     }
 
 private:
+    struct Connection {
+        std::size_t host, server;
+        int clientPort, serverPort;
+    };
+    Connection newConnection()
+    {
+        static const int tcpPorts[] = {443, 443, 443, 80, 22, 993};
+        return {m_rng.below(std::uint32_t(m_lan.size())), m_rng.below(std::uint32_t(m_servers.size())),
+                49152 + int(m_rng.below(16000)), tcpPorts[m_rng.below(6)]};
+    }
+
     // A query for www.example.com (A) and its answer with one address.
     static QByteArray dnsQuery()
     {
@@ -135,6 +151,7 @@ private:
     Rng m_rng;
     std::vector<Host> m_lan, m_units;
     std::vector<TIpAddr> m_servers;
+    std::vector<Connection> m_connections;
     Host m_gateway;
     std::deque<QByteArray> m_pending;
 };
