@@ -142,8 +142,9 @@ void TestProgrammingEndToEnd::programAndReadBack()
     QCOMPARE(profile.recordLines().size(), 2);
     // With the interface the unit was heard on.
     QVERIFY2(profile.recordLines()[1].contains(QStringLiteral(",0011AABBCCDD,%1,2.5.0,TestNet,WPA / WPA2,Bridged,,,confirmed,")
-                                                   .arg(peer->localInterface())),
-             qPrintable(profile.recordLines()[1]));
+                                                   .arg(peer->localInterface())
+                                                   .toLatin1()),
+             profile.recordLines()[1].constData());
 
     // After its restart the unit comes back and has joined the network.
     selectUnit();
