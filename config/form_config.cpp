@@ -301,6 +301,8 @@ void TForm1::Button2Click()
 
 void TForm1::BLoadSettingsClick()
 {
+    if (SelectedUnitId.isEmpty())
+        return; // only the info request and the radio mode go out without a unit id
     SendCommand(GetSettingsCommand);
 }
 

@@ -96,6 +96,8 @@ void TForm1::TStatusRefreshTimer()
 
 void TForm1::BStatusClick()
 {
+    if (SelectedUnitId.isEmpty())
+        return; // only the info request and the radio mode go out without a unit id
     filtered->clear();
     SendCommand(",#STATUS");
 }
@@ -154,6 +156,8 @@ void TForm1::ShowSignal(int level)
 
 void TForm1::BSiteSurveyClick()
 {
+    if (SelectedUnitId.isEmpty())
+        return; // only the info request and the radio mode go out without a unit id
     filtered->clear();
     SendCommand(",#SITESURVEY");
 }
@@ -176,6 +180,8 @@ void TForm1::LBSitesClick()
 
 void TForm1::BFWVersionClick()
 {
+    if (SelectedUnitId.isEmpty())
+        return; // only the info request and the radio mode go out without a unit id
     SendCommand(",#VERSION");
 }
 

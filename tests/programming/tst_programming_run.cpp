@@ -460,6 +460,10 @@ void TestProgrammingRun::singleCommands_data()
     QTest::newRow("radio mode, last band") << UnitId << "Button9" << 10 << QByteArray("0011AABBCCDD,#SETRADIOMODE,B\r");
     QTest::newRow("radio mode, no unit") << QByteArray() << "Button9" << 0 << QByteArray(",#SETRADIOMODE,BGAN\r");
     QTest::newRow("load from unit") << UnitId << "BLoadSettings" << 0 << QByteArray("0011AABBCCDD,#GETSETTINGS\r");
+    // Queries name their unit: with none selected nothing goes out.
+    for (const char *query : {"BStatus", "BSiteSurvey", "BFWVersion", "BLoadSettings"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, no unit").arg(QLatin1String(query))))
+            << QByteArray() << QString::fromLatin1(query) << 0 << QByteArray();
 }
 
 void TestProgrammingRun::singleCommands()
@@ -475,8 +479,9 @@ void TestProgrammingRun::singleCommands()
     QVERIFY(b);
     b->setEnabled(true);
     b->click();
+    QTest::qWait(50);
     wire->drain();
-    QCOMPARE(wire->datagrams, QList<QByteArray>{expected});
+    QCOMPARE(wire->datagrams, expected.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{expected});
     QVERIFY(!form->Programming);
 }
 
