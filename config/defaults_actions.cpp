@@ -1,10 +1,16 @@
 #include "defaults_actions.h"
 
 #include "entry_defaults.h"
+#include "form_rules.h"
+#include "veltra_error.h"
 #include "form_values.h"
 #include "nice_settings.h"
 #include "secret_text.h"
 #include "settings_path.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <cctype>
 
 QStringList WindowStoredProps()
 {
@@ -52,14 +58,62 @@ void SaveDefaults(TNiceSettings &settings)
     settings.Save(stored);
 }
 
+namespace {
+
+// Keys rest without their key type, and a fresh start has "128bit / hex",
+// whose edits refuse an ASCII key. A key only an ASCII type takes brings that
+// type along, as if the user had picked it, so it loads whole instead of
+// being refused. Returns the type's key length, 0 when nothing changed.
+int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored)
+{
+    auto *type = qobject_cast<QComboBox *>(FindFormControl(root, QStringLiteral("CBAthenticationType")));
+    const std::optional<WepKeyType> current = type ? WepKeyTypeAt(type->currentIndex()) : std::nullopt;
+    if (!current || !current->hexOnly)
+        return 0;
+    qsizetype longest = 0;
+    bool ascii = false;
+    for (int k = 1; k <= 4; ++k) {
+        const auto it = stored.constFind(QStringLiteral("editkey%1.text").arg(k));
+        if (it == stored.constEnd())
+            continue;
+        QByteArray key;
+        try {
+            key = FormTextToBytes(FromStorageForm(*it));
+        } catch (const VeltraError &) {
+            continue; // reported when the key is set
+        }
+        longest = qMax(longest, key.size());
+        for (char c : key)
+            ascii = ascii || !std::isxdigit(static_cast<unsigned char>(c));
+    }
+    if (!ascii)
+        return 0;
+    const int index = longest <= WepKeyTypeAt(3)->length ? 3 : 1; // "64bit / ascii" or "128bit / ascii"
+    // Set from code, the list's handler doesn't run: the edits get the type's limit here.
+    type->setCurrentIndex(index);
+    for (int k = 1; k <= 4; ++k)
+        if (QWidget *edit = FindFormControl(root, QStringLiteral("EditKey%1").arg(k)))
+            edit->setProperty("isLimitChars", false);
+    return WepKeyTypeAt(index)->length;
+}
+
+} // namespace
+
 void LoadDefaults(TNiceSettings &settings)
 {
     const QHash<QString, QString> stored = settings.Load(SecretEntries());
+    QWidget *root = settings.ownerWidget();
+    const int keyLength = fitKeyTypeToStoredKeys(root, stored);
     for (const QString &entry : SecretEntries()) {
         const auto it = stored.constFind(entry.toLower());
         if (it != stored.constEnd())
-            SetFormEntry(settings.ownerWidget(), entry, FromStorageForm(*it));
+            SetFormEntry(root, entry, FromStorageForm(*it));
     }
+    // The type's length once the keys are in, so none is cut.
+    for (int k = 1; keyLength && k <= 4; ++k)
+        if (auto *edit = qobject_cast<QLineEdit *>(FindFormControl(root, QStringLiteral("EditKey%1").arg(k))))
+            if (edit->text().size() <= keyLength)
+                edit->setMaxLength(keyLength);
 }
 
 void ApplyFactoryDefaults(QWidget *root)

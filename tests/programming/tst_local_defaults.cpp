@@ -182,6 +182,25 @@ void TestLocalDefaults::saveThenLoadOnAFreshStart_data()
         << QStringList{"SpecifySSID.text=Depot", "CBPSKorWEP.itemindex=2", "LBNetworkMode.itemindex=2",
                        "EditKey1.text=0123456789ABCDEF0123456789", "EditKey2.text=", "EditKey3.text=abcdef",
                        "EditKey4.text=", "SpecifyPassword.text="};
+
+    // The key type isn't stored: ASCII keys bring an ASCII type along on
+    // load, instead of being refused by the hex-only key edits.
+    RunEntries ascii;
+    ascii.ssid = "Depot";
+    ascii.security = 1;
+    ascii.keyType = 3;
+    ascii.keySelect = 1;
+    ascii.keys = QStringList{"hello", "world", "", ""};
+    QTest::newRow("WEP (Shared), ASCII keys")
+        << ascii
+        << QByteArray("[Other]\nkept=yes\n[Form1]\n"
+                      "SpecifySSID.text=Depot\nSpecifyPassword.text=\n"
+                      "CBPSKorWEP.itemindex=1\nLBNetworkMode.itemindex=0\n"
+                      "WLANIp.text=10.0.0.200\nWLANSubnet.text=255.255.255.0\nWLANGateway.text=10.0.0.254\n"
+                      "DVRIp.text=192.168.10.30\nDVRSubnet.text=255.255.255.0\nDVRGateway.text=192.168.10.249\n"
+                      "EditKey1.text=FDAA41A348\nEditKey2.text=E2A7F334CA\nEditKey3.text=\nEditKey4.text=\n")
+        << QStringList{"CBPSKorWEP.itemindex=1", "CBAthenticationType.itemindex=3", "EditKey1.text=hello",
+                       "EditKey2.text=world", "EditKey3.text=", "EditKey4.text="};
 }
 
 void TestLocalDefaults::saveThenLoadOnAFreshStart()
