@@ -68,7 +68,9 @@ int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored)
 {
     auto *type = qobject_cast<QComboBox *>(FindFormControl(root, QStringLiteral("CBAthenticationType")));
     const std::optional<WepKeyType> current = type ? WepKeyTypeAt(type->currentIndex()) : std::nullopt;
-    if (!current || !current->hexOnly)
+    QWidget *firstKey = FindFormControl(root, QStringLiteral("EditKey1"));
+    // Only edits that limit their characters refuse a key.
+    if (!current || !current->hexOnly || !firstKey || !firstKey->property("isLimitChars").toBool())
         return 0;
     qsizetype longest = 0;
     bool ascii = false;
