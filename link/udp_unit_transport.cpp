@@ -119,6 +119,27 @@ void UdpUnitTransport::receiveLoop()
         const int ready = ::poll(pfd, m_wake >= 0 ? 2 : 1, 1000);
         if (ready <= 0 || m_stopping || !(pfd[0].revents & POLLIN))
             continue;
+        // Everything already waiting goes over in one hand-over: a thread
+        // switch per datagram is what limits a busy link.
+        std::vector<Received> batch;
+        Received one;
+        while (batch.size() < MaxBatch && receiveOne(buffer, one)) {
+            // The name look-up costs a socket and an ioctl; a batch mostly
+            // comes in on one interface.
+            if (!batch.empty() && batch.back().origin.interfaceIndex == one.origin.interfaceIndex)
+                one.origin.interfaceName = batch.back().origin.interfaceName;
+            else
+                one.origin.interfaceName = LocalInterfaces::nameOf(one.origin.interfaceIndex);
+            batch.push_back(std::move(one));
+        }
+        if (!batch.empty())
+            handOver(std::move(batch));
+    }
+}
+
+bool UdpUnitTransport::receiveOne(QByteArray &buffer, Received &out)
+{
+    for (;;) {
         sockaddr_in from{};
         iovec part{buffer.data(), size_t(buffer.size())};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
@@ -130,34 +151,44 @@ void UdpUnitTransport::receiveLoop()
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         // MSG_TRUNC reports the real size, so a datagram above the buffer is dropped, not cut.
-        const ssize_t got = ::recvmsg(m_receiver, &message, MSG_TRUNC);
-        if (got < 0 || got > ReadBufferSize)
-            continue; // receive errors and oversized datagrams are dropped without a message
-        DatagramOrigin origin;
-        origin.sourceAddress = ntohl(from.sin_addr.s_addr);
-        origin.sourcePort = ntohs(from.sin_port);
+        const ssize_t got = ::recvmsg(m_receiver, &message, MSG_TRUNC | MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false; // nothing left (or a receive error): dropped without a message
+        if (got > ReadBufferSize)
+            continue; // oversized datagrams are dropped without a message
+        out.datagram = QByteArray(buffer.constData(), int(got));
+        out.origin = DatagramOrigin{};
+        out.origin.sourceAddress = ntohl(from.sin_addr.s_addr);
+        out.origin.sourcePort = ntohs(from.sin_port);
         for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info;
                 std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                origin.interfaceIndex = info.ipi_ifindex;
+                out.origin.interfaceIndex = info.ipi_ifindex;
             }
         }
-        origin.interfaceName = LocalInterfaces::nameOf(origin.interfaceIndex);
-        handOver(QByteArray(buffer.constData(), int(got)), origin);
+        return true;
     }
 }
 
-void UdpUnitTransport::handOver(const QByteArray &datagram, const DatagramOrigin &origin)
+void UdpUnitTransport::handOver(std::vector<Received> batch)
 {
     std::unique_lock lock(m_mutex);
     m_done = false;
-    // The context object drops the call if the transport is gone first.
-    QMetaObject::invokeMethod(this, [this, datagram, origin] {
-        try {
-            deliver(datagram, origin);
-        } catch (...) {
-            // errors on the receiving side are dropped without a message
+    // The context object drops the call if the transport is gone first. The
+    // batch is handled one datagram at a time, in order; the receiving thread
+    // waits, so nothing is read ahead of what the window has handled.
+    QMetaObject::invokeMethod(this, [this, batch = std::move(batch)] {
+        for (const Received &r : batch) {
+            if (m_stopping)
+                break;
+            try {
+                deliver(r.datagram, r.origin);
+            } catch (...) {
+                // errors on the receiving side are dropped without a message
+            }
         }
         {
             std::lock_guard inner(m_mutex);

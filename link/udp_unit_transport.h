@@ -1,13 +1,15 @@
 #pragma once
 // The real link: a receiver bound to 0.0.0.0:50000 served by one thread that
-// hands each datagram synchronously to the GUI thread, and a sender that
-// broadcasts to 255.255.255.255:50000 out of one interface or of each.
+// hands the datagrams waiting at the socket synchronously to the GUI thread
+// (handled there one at a time, in order), and a sender that broadcasts to
+// 255.255.255.255:50000 out of one interface or of each.
 #include "unit_transport.h"
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <sys/types.h>
 
 class UdpUnitTransport : public QObject, public UnitTransport {
@@ -24,8 +26,16 @@ public:
     static constexpr int ReadBufferSize = 8192;
 
 private:
+    struct Received {
+        QByteArray datagram;
+        DatagramOrigin origin;
+    };
+    // At most this many datagrams go to the GUI thread in one hand-over.
+    static constexpr size_t MaxBatch = 256;
+
     void receiveLoop();
-    void handOver(const QByteArray &datagram, const DatagramOrigin &origin);
+    bool receiveOne(QByteArray &buffer, Received &out);
+    void handOver(std::vector<Received> batch);
     ssize_t sendOut(const QByteArray &datagram, int interfaceIndex);
 
     int m_receiver = -1;

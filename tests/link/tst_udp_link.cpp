@@ -7,6 +7,7 @@
 #include "skip_or_fail.h"
 #include "startup.h"
 #include "time_base.h"
+#include "udp_unit_transport.h"
 #include "veltra_error.h"
 #include "wire.h"
 
@@ -55,6 +56,7 @@ private slots:
     void commandLongerThanBufferIsRefused();
     void secondCopyFailsToBind();
     void nestedWaitsReturnInnermostFirst();
+    void burstIsHandledInOrderOneAtATime();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -217,6 +219,38 @@ void TestUdpLink::nestedWaitsReturnInnermostFirst()
     QCOMPARE(order, (QStringList{"outer start", "inner start", "inner end", "outer end"}));
     QVERIFY(form->GuiTickCounter >= innerTarget);
     QVERIFY(innerTarget > outerTarget);
+}
+
+// Datagrams that pile up while the handler is busy (here in a nested event
+// loop, as under an error box) are handled afterwards, all of them, in
+// order, and the handler is never entered again before it returns.
+void TestUdpLink::burstIsHandledInOrderOneAtATime()
+{
+    form.reset(); // frees port 50000 for a bare transport
+    UdpUnitTransport transport;
+    QList<int> handled;
+    int depth = 0, deepest = 0;
+    bool burstSent = false;
+    transport.setDatagramHandler([&](const QByteArray &datagram, const DatagramOrigin &origin) {
+        deepest = std::max(deepest, ++depth);
+        QCOMPARE(origin.interfaceName, QByteArray("lo"));
+        handled << datagram.toInt();
+        if (handled.size() == 1) {
+            for (int i = 1; i < 150; ++i)
+                sender->send(QByteArray::number(i));
+            burstSent = true;
+            QEventLoop nested;
+            QTimer::singleShot(200, &nested, &QEventLoop::quit);
+            nested.exec();
+        }
+        --depth;
+    });
+    QVERIFY(sender->send("0"));
+    QTRY_VERIFY(burstSent);
+    QTRY_COMPARE(handled.size(), 150);
+    for (int i = 0; i < 150; ++i)
+        QCOMPARE(handled[i], i);
+    QCOMPARE(deepest, 1);
 }
 
 QTEST_MAIN(TestUdpLink)
