@@ -51,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Keep the logs and lists small, so every input costs the same.
     form->unfiltered->clear();
     form->filtered->clear();
-    if (form->LBUnits->count() > 64)
+    // The units heard go with their list: kept, the directory would grow
+    // with every new id and each heartbeat would search it all.
+    if (form->LBUnits->count() > 64) {
         form->LBUnits->clear();
+        form->Units.clear();
+    }
     if (form->LBSites->count() > 64)
         form->LBSites->clear();
     return 0;
