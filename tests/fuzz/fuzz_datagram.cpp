@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QThread>
+#include <QAbstractScrollArea>
 
 #include <cstdint>
 #include <cstdio>
@@ -59,5 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (form->LBSites->count() > 64)
         form->LBSites->clear();
+    // What the event loop does between two datagrams: Qt's widgets queue
+    // signals to themselves (scroll bar ranges and the like), and never
+    // delivered they would pile up here, input after input.
+    QCoreApplication::sendPostedEvents();
     return 0;
 }
