@@ -15,7 +15,7 @@ build)
     ninja -C "$out" -j2
     ;;
 run)
-    out="$2"; target="$3"; seconds="$4"
+    out="$(cd "$2" && pwd)"; target="$3"; seconds="$4"
     corpus="$out/corpus-$target"
     mkdir -p "$corpus"
     # The committed seeds (cases from the tests) start the run; new finds go
