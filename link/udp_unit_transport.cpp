@@ -179,7 +179,7 @@ void UdpUnitTransport::handOver(std::vector<Received> batch)
     m_done = false;
     // The context object drops the call if the transport is gone first. The
     // batch is handled one datagram at a time, in order; the receiving thread
-    // waits, so nothing is read ahead of what the window has handled.
+    // reads nothing more until the whole batch is handled.
     QMetaObject::invokeMethod(this, [this, batch = std::move(batch)] {
         for (const Received &r : batch) {
             if (m_stopping)

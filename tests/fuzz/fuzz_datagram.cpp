@@ -9,8 +9,6 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QThread>
-#include <QAbstractScrollArea>
 
 #include <cstdint>
 #include <cstdio>
