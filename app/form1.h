@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QWidget>
 #include <memory>
+#include "asked_replies.h"
 #include "link_diagnosis.h"
 #include "unit_directory.h"
 #include "unit_transport.h"
@@ -108,7 +109,7 @@ public:
     QByteArray SelectedUnitId;
     quint32 GuiTickCounter = 0;
     int ReplyKind = 0;
-    QByteArray FirmwareVersionText;
+    QByteArray FirmwareVersionText;   // the selected unit's, from its own version reply
     quint32 FirmwareVersionNumber = 0;
     quint16 OutOfRangeCount = 0;
     int StatusPollsUnderWay = 0; // status-timer requests still in their pause
@@ -128,6 +129,9 @@ public:
 
     // ---- unit link (link/form_link.cpp)
     void SendCommand(const QByteArray &commandText);
+    // As SendCommand, to a given unit whatever is selected now (a run's own
+    // requests go to the unit it programs).
+    void SendCommandTo(const QByteArray &unitId, const QByteArray &commandText);
     void WaitTicks(quint32 ticks);
     void IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigin &origin = {});
     UnitTransport *transport() const { return m_transport.get(); }
@@ -138,6 +142,17 @@ public:
     QString SendFailureText;
     QString StatusBeforeSendFailure;
     void ShowSendFailure(const QString &text);
+    // The version, settings and info requests still waiting for their answer:
+    // a reply of those kinds counts only when it answers one.
+    AskedReplies Asked;
+    // The window's own clock for them: GUI ticks, in milliseconds.
+    qint64 clockMs() const;
+    // Opens a request for a reply of that kind from unitId (any unit when
+    // empty), through the interface commands to it leave by.
+    void ExpectReply(UnitMessage::ReplyKind kind, const QByteArray &unitId, qint64 validMs, bool once);
+    // The firmware of a unit as its own version reply gave it (0 / empty when unknown).
+    quint32 FirmwareNumberOf(const QByteArray &unitId) const;
+    QByteArray FirmwareTextOf(const QByteArray &unitId) const;
     // Why no unit shows: what the empty unit list says (link/form_link.cpp).
     LinkDiagnosis Diagnosis;
     HeartbeatCapture *Capture = nullptr; // absent in demo mode
@@ -157,6 +172,9 @@ public:
     void HandleVersion(const QByteArray &raw);
     void HandleInfo(const QByteArray &raw);
     void ProcessGetProfile(const QByteArray &raw);
+    // A settings reply: the run's own answer is compared, never applied; the
+    // form takes only the answer to LOAD FROM UNIT, and none during a run.
+    void SettingsReplyArrived(const QByteArray &raw, const DatagramOrigin &origin);
 
     // ---- discovery, status, site survey, version and info (link/form_replies.cpp)
     void LBUnitsClick();
@@ -200,6 +218,9 @@ public:
     void Button6Click();
     void Button7Click();
     void Button8Click();
+    // The unit a programming run programs: the one selected at the click.
+    // Its commands and its confirmation go there, whatever is selected later.
+    QByteArray RunUnitId;
     // A programming run's confirmation, from its apply command to its end.
     std::shared_ptr<RunConfirmation> RunCheck;
     // Heartbeats and status replies tell the run's confirmation its unit is back.

@@ -1,10 +1,22 @@
 #include "cli_output.h"
 
 #include "cli_command.h"
+#include "program_validation.h"
+#include "unit_text.h"
 
 #include <QJsonDocument>
 
 namespace Cli {
+
+QString unitText(const QByteArray &bytes)
+{
+    return UnitText::forTerminal(bytes);
+}
+
+QString unitIdText(const QByteArray &unitId)
+{
+    return UnitText::forTerminal(UnitIdDisplay(unitId).toLatin1());
+}
 
 void printTable(const QStringList &headers, const QList<QStringList> &rows)
 {

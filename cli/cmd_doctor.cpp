@@ -92,10 +92,11 @@ int runDoctor(const QStringList &args)
         }
         const QSet<QByteArray> defaults = defaultRouteInterfaces();
         const int rpAll = LinkDiagnosis::reversePathFilter("all");
-        auto units = [](const QSet<QByteArray> &ids) {
+        // Ids as the wire carried them: escaped on a terminal, as bytes in JSON.
+        auto units = [](const QSet<QByteArray> &ids, bool json = false) {
             QStringList list;
             for (const QByteArray &id : ids)
-                list << QString::fromLatin1(id);
+                list << (json ? QString::fromLatin1(id) : Cli::unitText(id));
             list.sort();
             return list;
         };
@@ -114,9 +115,9 @@ int runDoctor(const QStringList &args)
                     {QStringLiteral("broadcast"), i.carriesBroadcasts()},
                     {QStringLiteral("default_route"), defaults.contains(i.name)},
                     {QStringLiteral("rp_filter"), LinkDiagnosis::reversePathFilter(i.name)},
-                    {QStringLiteral("units_heard"), QJsonArray::fromStringList(units(bySocket.value(i.index)))},
+                    {QStringLiteral("units_heard"), QJsonArray::fromStringList(units(bySocket.value(i.index), true))},
                     {QStringLiteral("units_on_wire"), capture && capture->available()
-                                                          ? QJsonValue(QJsonArray::fromStringList(units(onWire.value(i.index))))
+                                                          ? QJsonValue(QJsonArray::fromStringList(units(onWire.value(i.index), true)))
                                                           : QJsonValue()},
                 });
             }

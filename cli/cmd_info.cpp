@@ -17,13 +17,19 @@ int runInfo(const QStringList &args)
         const auto reply = UnitQuery::ask(session, options, ",#GETINFO", UnitMessage::Info);
         if (!reply)
             return UnitQuery::notHeard(options, QStringLiteral("an info request"));
-        // The whole reply as received, like the window's clipboard copy.
-        const QString text = QString::fromLatin1(*reply);
-        if (options.json)
+        // The whole reply as received, like the window's clipboard copy; on a
+        // terminal its lines stay lines, every other control byte is escaped.
+        if (options.json) {
             Cli::printJson({{QStringLiteral("unit"), QString::fromLatin1(options.unitId)},
-                            {QStringLiteral("info"), text}});
-        else
-            Cli::out() << text << (text.endsWith(QLatin1Char('\n')) ? "" : "\n");
+                            {QStringLiteral("info"), QString::fromLatin1(*reply)}});
+        } else {
+            QList<QByteArray> lines = reply->split('\n');
+            if (lines.size() > 1 && lines.last().isEmpty())
+                lines.removeLast();
+            for (const QByteArray &line : lines)
+                Cli::out() << Cli::unitText(line) << "\n";
+            Cli::out().flush();
+        }
         return int(Cli::Success);
     });
 }

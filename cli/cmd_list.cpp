@@ -42,7 +42,7 @@ int runList(const QStringList &args)
         for (const UnitPlace &u : session.directory().units())
             if (onlyInterface.isEmpty() || u.origin.interfaceName == onlyInterface)
                 units << u;
-        QHash<QByteArray, QString> firmware;
+        QHash<QByteArray, QByteArray> firmware;
         if (parser.isSet(probe)) {
             for (const UnitPlace &u : units) {
                 const qsizetype from = session.mark();
@@ -50,11 +50,11 @@ int runList(const QStringList &args)
                 const auto reply = session.waitFor(
                     [&](const QByteArray &d) {
                         return UnitMessage::classify(d) == UnitMessage::Version
-                            && UnitMessage::unitIdMatches(u.unitId, d);
+                            && UnitMessage::isReplyFrom(u.unitId, d);
                     },
                     2000, from);
                 if (reply)
-                    firmware.insert(u.unitId, QString::fromLatin1(ReplyParsing::versionText(*reply)).trimmed());
+                    firmware.insert(u.unitId, ReplyParsing::versionText(*reply).trimmed());
             }
         }
         auto source = [](const UnitPlace &u) {
@@ -69,7 +69,8 @@ int runList(const QStringList &args)
                               {QStringLiteral("last_heard"), u.lastHeard.toString(Qt::ISODateWithMs)}};
                 if (parser.isSet(probe))
                     o.insert(QStringLiteral("firmware"),
-                             firmware.contains(u.unitId) ? QJsonValue(firmware.value(u.unitId)) : QJsonValue());
+                             firmware.contains(u.unitId) ? QJsonValue(QString::fromLatin1(firmware.value(u.unitId)))
+                                                         : QJsonValue());
                 array.append(o);
             }
             Cli::printJson({{QStringLiteral("units"), array}});
@@ -78,8 +79,8 @@ int runList(const QStringList &args)
         } else {
             QList<QStringList> rows;
             for (const UnitPlace &u : units)
-                rows << QStringList{UnitIdDisplay(u.unitId), QString::fromLocal8Bit(u.origin.interfaceName),
-                                    source(u), firmware.value(u.unitId),
+                rows << QStringList{Cli::unitIdText(u.unitId), QString::fromLocal8Bit(u.origin.interfaceName),
+                                    source(u), Cli::unitText(firmware.value(u.unitId)),
                                     u.lastHeard.toLocalTime().toString(QStringLiteral("HH:mm:ss"))};
             Cli::printTable({QStringLiteral("UNIT"), QStringLiteral("INTERFACE"), QStringLiteral("SOURCE"),
                              QStringLiteral("FIRMWARE"), QStringLiteral("LAST HEARD")},

@@ -27,8 +27,10 @@ QString jsonName(const QString &field)
     return name.replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-// Indexes as the reply gives them, in the words the command line takes.
-QString shown(const QString &field, const QByteArray &value, bool showSecrets)
+// Indexes as the reply gives them, in the words the command line takes;
+// the unit's text through text (as JSON takes it, or escaped for a terminal).
+QString shown(const QString &field, const QByteArray &value, bool showSecrets,
+              QString (*text)(const QByteArray &))
 {
     if (isSecret(field) && !showSecrets)
         return value.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(set, %1 characters)").arg(value.size());
@@ -36,6 +38,11 @@ QString shown(const QString &field, const QByteArray &value, bool showSecrets)
         return ProgramFields::securityWord(value.toInt());
     if (field == QLatin1String("network mode"))
         return ProgramFields::modeWord(value.toInt());
+    return text(value);
+}
+
+QString jsonText(const QByteArray &value)
+{
     return QString::fromLatin1(value);
 }
 
@@ -59,13 +66,13 @@ int runRead(const QStringList &args)
         if (options.json) {
             QJsonObject settings;
             for (const auto &[field, value] : fields)
-                settings.insert(jsonName(field), shown(field, value, parser.isSet(secrets)));
+                settings.insert(jsonName(field), shown(field, value, parser.isSet(secrets), jsonText));
             Cli::printJson({{QStringLiteral("unit"), QString::fromLatin1(options.unitId)},
                             {QStringLiteral("settings"), settings}});
         } else {
             QList<std::pair<QString, QString>> rows{{QStringLiteral("Unit"), UnitIdDisplay(options.unitId)}};
             for (const auto &[field, value] : fields)
-                rows.append({field, shown(field, value, parser.isSet(secrets))});
+                rows.append({field, shown(field, value, parser.isSet(secrets), Cli::unitText)});
             Cli::printFields(rows);
         }
         return int(Cli::Success);

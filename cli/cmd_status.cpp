@@ -41,10 +41,10 @@ int runStatus(const QStringList &args)
             Cli::printJson(o);
         } else {
             Cli::printFields({{QStringLiteral("Unit"), UnitIdDisplay(options.unitId)},
-                              {QStringLiteral("State"), QString::fromLatin1(state)},
+                              {QStringLiteral("State"), Cli::unitText(state)},
                               {QStringLiteral("Level"), level ? QStringLiteral("%1 dBm").arg(*level) : QString()},
                               {QStringLiteral("Signal"), signal ? QStringLiteral("%1 of 4").arg(*signal) : QString()},
-                              {QStringLiteral("AP MAC"), ap.isEmpty() ? QStringLiteral("N/A") : QString::fromLatin1(ap)}});
+                              {QStringLiteral("AP MAC"), ap.isEmpty() ? QStringLiteral("N/A") : Cli::unitText(ap)}});
         }
         return int(Cli::Success);
     });

@@ -42,7 +42,7 @@ int runSurvey(const QStringList &args)
             const QByteArray rest = payload.mid(ssid.size() + 1);
             networks.append(QJsonObject{{QStringLiteral("ssid"), QString::fromLatin1(ssid)},
                                         {QStringLiteral("details"), QString::fromLatin1(rest)}});
-            rows << QStringList{QString::fromLatin1(ssid), QString::fromLatin1(rest)};
+            rows << QStringList{Cli::unitText(ssid), Cli::unitText(rest)};
         }
         if (options.json)
             Cli::printJson({{QStringLiteral("unit"), QString::fromLatin1(options.unitId)},

@@ -29,7 +29,7 @@ int runVersion(const QStringList &args)
             Cli::printJson(o);
         } else {
             Cli::printFields({{QStringLiteral("Unit"), UnitIdDisplay(options.unitId)},
-                              {QStringLiteral("Firmware"), QString::fromLatin1(text)},
+                              {QStringLiteral("Firmware"), Cli::unitText(text)},
                               {QStringLiteral("Settings readable"), readable ? QStringLiteral("yes") : QStringLiteral("no (needs 2.5.0 or later)")}});
         }
         return int(Cli::Success);

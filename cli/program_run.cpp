@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include "cli_command.h"
+#include "cli_output.h"
 #include "reply_parsing.h"
 #include "run_confirmation.h"
 #include "settings_path.h"
@@ -54,7 +55,7 @@ ProgrammingRecordRow ProgramUnit(UnitSession &session, const QByteArray &unitId,
         session.send(unitId, ",#VERSION");
         const auto reply = session.waitFor(
             [&](const QByteArray &d) {
-                return UnitMessage::classify(d) == UnitMessage::Version && UnitMessage::unitIdMatches(unitId, d);
+                return UnitMessage::classify(d) == UnitMessage::Version && UnitMessage::isReplyFrom(unitId, d);
             },
             TimeBase::scaled(2000), from);
         if (reply) {
@@ -80,7 +81,7 @@ ProgrammingRecordRow ProgramUnit(UnitSession &session, const QByteArray &unitId,
                 switch (UnitMessage::classify(d)) {
                 case UnitMessage::Heartbeat: confirmation.heard(from, false, now()); break;
                 case UnitMessage::Status:
-                    if (UnitMessage::unitIdMatches(unitId, d))
+                    if (UnitMessage::isReplyFrom(unitId, d))
                         confirmation.heard(unitId, true, now());
                     break;
                 case UnitMessage::Settings: confirmation.settingsReply(from, d, now()); break;
@@ -134,28 +135,39 @@ int ExitCodeFor(RunResult result)
     return Cli::Failed;
 }
 
-QList<std::pair<QString, QString>> RecordRowFields(const ProgrammingRecordRow &row)
+namespace {
+
+// The record's fields, each text given through text().
+QList<std::pair<QString, QString>> rowFields(const ProgrammingRecordRow &row,
+                                             const std::function<QString(const QByteArray &)> &text)
 {
     return {
         {QStringLiteral("Time"), row.time.toString(Qt::ISODate)},
-        {QStringLiteral("Unit"), QString::fromLatin1(row.unit)},
+        {QStringLiteral("Unit"), text(row.unit)},
         {QStringLiteral("Interface"), QString::fromLocal8Bit(row.interface)},
-        {QStringLiteral("Firmware"), QString::fromLatin1(row.firmware)},
-        {QStringLiteral("SSID"), QString::fromLatin1(row.ssid)},
+        {QStringLiteral("Firmware"), text(row.firmware)},
+        {QStringLiteral("SSID"), text(row.ssid)},
         {QStringLiteral("Security"), QString::fromLatin1(row.security)},
         {QStringLiteral("Mode"), QString::fromLatin1(row.mode)},
-        {QStringLiteral("WLAN IP"), QString::fromLatin1(row.wlanIp)},
-        {QStringLiteral("DVR IP"), QString::fromLatin1(row.dvrIp)},
+        {QStringLiteral("WLAN IP"), text(row.wlanIp)},
+        {QStringLiteral("DVR IP"), text(row.dvrIp)},
         {QStringLiteral("Result"), QString::fromLatin1(RunResultWord(row.result))},
         {QStringLiteral("Detail"), row.detail},
     };
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> RecordRowFields(const ProgrammingRecordRow &row)
+{
+    return rowFields(row, Cli::unitText);
 }
 
 QJsonObject RecordRowJson(const ProgrammingRecordRow &row)
 {
     QJsonObject o;
     const QStringList keys = QString::fromLatin1(ProgrammingRecordHeader()).trimmed().split(QLatin1Char(','));
-    const auto fields = RecordRowFields(row);
+    const auto fields = rowFields(row, [](const QByteArray &bytes) { return QString::fromLatin1(bytes); });
     for (int i = 0; i < keys.size() && i < fields.size(); ++i)
         o.insert(keys[i], fields[i].second);
     return o;

@@ -27,6 +27,7 @@ QString AppendToRecord(const ProgrammingRecordRow &row);
 // 0 confirmed or returned; 1 different or send failed; 3 not confirmed or not seen.
 int ExitCodeFor(RunResult result);
 
-// The row for people and for programs.
+// The row for people (unit text escaped for a terminal) and for programs
+// (the bytes as they are).
 QList<std::pair<QString, QString>> RecordRowFields(const ProgrammingRecordRow &row);
 QJsonObject RecordRowJson(const ProgrammingRecordRow &row);

@@ -1,6 +1,7 @@
 #include "unit_query.h"
 
 #include "cli_command.h"
+#include "cli_output.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
 #include "veltra_error.h"
@@ -11,7 +12,9 @@ namespace {
 
 bool namesUnit(const QByteArray &datagram, const QByteArray &unitId)
 {
-    return UnitMessage::unitIdMatches(unitId, datagram);
+    // The unit's own id at the front: a reply that merely mentions it is
+    // someone else's.
+    return UnitMessage::isReplyFrom(unitId, datagram);
 }
 
 } // namespace
@@ -84,7 +87,7 @@ int notHeard(const Options &options, const QString &what)
     return Cli::fail(options.command,
                      QStringLiteral("unit %1 did not answer %2. Is it powered and on this network? "
                                     "'veltra doctor' tells what this PC hears.")
-                         .arg(UnitIdDisplay(options.unitId), what),
+                         .arg(Cli::unitIdText(options.unitId), what),
                      Cli::NotHeard);
 }
 

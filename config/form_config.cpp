@@ -56,6 +56,7 @@ void endProgrammingRun(TForm1 &form)
     form.Programming = false;
     form.ProgressTickCount = 0;
     form.CommandsSent = false;
+    form.RunUnitId.clear();
     form.TStatusRefresh->setEnabled(true);
 }
 
@@ -77,18 +78,20 @@ qint64 runClockMs(const TForm1 &form)
 }
 
 // What the run has sent so far, in order: the confirmation compares the
-// unit's settings with these, not with entries changed since.
+// unit's settings with these, not with entries changed since. Every command
+// goes to the run's unit, selected at the click.
 void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
 {
+    const QByteArray unitId = form.RunUnitId;
     for (int step = 0; step < ProgramStepCount; ++step) {
         // Read afresh for every command: entries changed during the pauses
         // count for the commands not yet sent.
         if (const auto command = BuildProgramCommand(ReadProgramEntries(&form), step)) {
             // The unit may be back already while the apply command's pause runs.
             if (step == ProgramStepCount - 1)
-                form.RunCheck = std::make_shared<RunConfirmation>(form.SelectedUnitId, sent + QList{*command},
-                                                                  form.FirmwareVersionNumber, runClockMs(form));
-            form.SendCommand(*command);
+                form.RunCheck = std::make_shared<RunConfirmation>(unitId, sent + QList{*command},
+                                                                  form.FirmwareNumberOf(unitId), runClockMs(form));
+            form.SendCommandTo(unitId, *command);
             sent.append(*command);
         }
     }
@@ -116,7 +119,7 @@ std::optional<QString> recordRun(const TForm1 &form, const QByteArray &unitId, c
     row.time = QDateTime::currentDateTime();
     row.unit = unitId;
     row.interface = unitInterfaceName(form, unitId);
-    row.firmware = form.FirmwareVersionText;
+    row.firmware = form.FirmwareTextOf(unitId);
     row.result = result;
     row.detail = detail;
     return AppendProgrammingRecord(RecordFilePath(), row);
@@ -141,7 +144,8 @@ void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome
     form.ProgressBar1->setValue(0);
     form.BProgramUnit->setText(ProgramCaption);
     setStatusLabelsVisible(form, true);
-    if (!form.SelectedUnitId.isEmpty() && form.FirmwareVersionNumber >= ReplyParsing::SettingsReadableFrom)
+    if (!form.SelectedUnitId.isEmpty()
+        && form.FirmwareNumberOf(form.SelectedUnitId) >= ReplyParsing::SettingsReadableFrom)
         form.BLoadSettings->setEnabled(true);
     QString text;
     if (outcome.result == RunResult::Different)
@@ -193,9 +197,10 @@ void finishProgrammingRun(TForm1 &form, const RunConfirmation &check)
 void askForConfirmation(TForm1 &form, RunConfirmation &check, RunConfirmation::Request request)
 {
     // A request that can't go out is no reason for an error box now: the
-    // run ends not confirmed, and its message says why.
+    // run ends not confirmed, and its message says why. It asks the run's
+    // unit, whichever is selected now.
     try {
-        form.SendCommand(request == RunConfirmation::Request::Settings ? QByteArray(GetSettingsCommand)
+        form.SendCommandTo(check.unitId(), request == RunConfirmation::Request::Settings ? QByteArray(GetSettingsCommand)
                                                                         : QByteArray(",#STATUS"));
     } catch (const VeltraAbort &) {
         throw;
@@ -227,6 +232,9 @@ void TForm1::BProgramUnitClick()
     setStatusLabelsVisible(*this, false);
     BLoadSettings->setEnabled(false);
 
+    RunUnitId = SelectedUnitId;
+    // A read-back asked before the click must not land in the entries later.
+    Asked.withdraw(UnitMessage::Settings);
     QList<QByteArray> sent;
     QString error;
     try {
@@ -240,7 +248,7 @@ void TForm1::BProgramUnitClick()
     }
     if (!error.isEmpty()) {
         RunCheck.reset();
-        const QByteArray unitId = SelectedUnitId;
+        const QByteArray unitId = RunUnitId;
         abandonProgrammingRun(*this, error);
         // The record names what the run was sending when it stopped.
         showRecordFailure(*this, recordRun(*this, unitId, BuildProgramCommands(ReadProgramEntries(this)),
@@ -266,7 +274,7 @@ void TForm1::TProgressbarTimer()
     if (!RunCheck) {
         // Commands sent without a confirmation: nothing can say it took.
         if (barFull)
-            finishProgrammingRun(*this, RunConfirmation(SelectedUnitId, {}, FirmwareVersionNumber, 0));
+            finishProgrammingRun(*this, RunConfirmation(RunUnitId, {}, FirmwareNumberOf(RunUnitId), 0));
         return;
     }
     // Kept alive across the request's pause, in which a later tick may end the run.
@@ -303,15 +311,31 @@ void TForm1::BLoadSettingsClick()
 {
     if (SelectedUnitId.isEmpty())
         return; // only the info request and the radio mode go out without a unit id
-    SendCommand(GetSettingsCommand);
+    ExpectReply(UnitMessage::Settings, SelectedUnitId, AskedReplies::SettingsValidMs, true);
+    try {
+        SendCommand(GetSettingsCommand);
+    } catch (...) {
+        Asked.withdraw(UnitMessage::Settings);
+        throw;
+    }
 }
 
-void TForm1::ProcessGetProfile(const QByteArray &raw)
+void TForm1::SettingsReplyArrived(const QByteArray &raw, const DatagramOrigin &origin)
 {
     // The answer to the run's own request confirms the run; it is not put
     // into the form, whose reader would exchange the DVR IP and gateway.
     if (RunCheck && RunCheck->settingsReply(ReplyParsing::unitIdFromHeartbeat(raw), raw, runClockMs(*this)))
         return;
+    // Nothing may change the entries a run is sending from; otherwise only
+    // the unit asked, in time, fills the form. Every other reply is only logged.
+    if (Programming)
+        return;
+    if (Asked.take(UnitMessage::Settings, raw, origin, clockMs()))
+        ProcessGetProfile(raw);
+}
+
+void TForm1::ProcessGetProfile(const QByteArray &raw)
+{
     const SettingsReply reply = ReadSettingsReply(raw);
     QStringList lines;
     for (const QByteArray &line : reply.lines)

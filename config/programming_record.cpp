@@ -1,4 +1,5 @@
 #include "programming_record.h"
+#include "unit_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,13 +73,16 @@ ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands)
     return row;
 }
 
-QByteArray CsvField(const QByteArray &value)
+QByteArray CsvField(const QByteArray &raw)
 {
+    // A row is one physical line whatever a unit or an access point sent:
+    // control bytes are written as escapes, not kept inside quotes.
+    const QByteArray value = UnitText::withoutControlBytes(raw);
     // A network name comes from any access point in range: one that begins
     // like a formula must stay text when a spreadsheet opens the file.
-    const bool formula = !value.isEmpty() && QByteArray("=+-@\t\r").contains(value.front());
-    const bool quote = formula || value.contains(',') || value.contains('"') || value.contains('\r')
-        || value.contains('\n') || value.startsWith(' ') || value.endsWith(' ');
+    const bool formula = !value.isEmpty() && QByteArray("=+-@").contains(value.front());
+    const bool quote = formula || value.contains(',') || value.contains('"') || value.startsWith(' ')
+        || value.endsWith(' ');
     if (!quote)
         return value;
     QByteArray out = formula ? '\'' + value : value;

@@ -32,10 +32,11 @@ QByteArray ProgrammingRecordHeader();
 // firmware, result and detail are the caller's.
 ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands);
 
-// One CSV field: quoted (quotes doubled) when it holds a comma, a quote, a
-// carriage return or a line feed, or begins or ends with a space. A field
-// that begins like a spreadsheet formula (=, +, -, @, tab, carriage
-// return) gets a leading apostrophe, so it opens as text.
+// One CSV field, always on one physical line: control bytes (a line break,
+// a tab, ...) are written as the escapes \r, \n, \t, \xNN. Quoted (quotes
+// doubled) when it holds a comma or a quote, or begins or ends with a space.
+// A field that begins like a spreadsheet formula (=, +, -, @) gets a leading
+// apostrophe, so it opens as text.
 QByteArray CsvField(const QByteArray &value);
 
 // The row as one CSV line, ending in a line feed.

@@ -18,15 +18,42 @@
 
 void TForm1::SendCommand(const QByteArray &commandText)
 {
-    const QByteArray datagram = UnitMessage::buildSendableCommand(SelectedUnitId, commandText);
+    SendCommandTo(SelectedUnitId, commandText);
+}
+
+void TForm1::SendCommandTo(const QByteArray &unitId, const QByteArray &commandText)
+{
+    const QByteArray datagram = UnitMessage::buildSendableCommand(unitId, commandText);
     try {
-        m_transport->broadcast(datagram, Units.interfaceFor(SelectedUnitId));
+        m_transport->broadcast(datagram, Units.interfaceFor(unitId));
     } catch (const SendError &e) {
         ShowSendFailure(e.shortText());
         throw;
     }
     ShowSendFailure({});
     WaitTicks(UnitMessage::PauseTicks);
+}
+
+qint64 TForm1::clockMs() const
+{
+    return qint64(GuiTickCounter) * UnitMessage::TickMs;
+}
+
+void TForm1::ExpectReply(UnitMessage::ReplyKind kind, const QByteArray &unitId, qint64 validMs, bool once)
+{
+    Asked.ask({kind, unitId, Units.interfaceFor(unitId), clockMs(), validMs, once});
+}
+
+quint32 TForm1::FirmwareNumberOf(const QByteArray &unitId) const
+{
+    const auto place = Units.find(unitId);
+    return place ? place->firmwareNumber : 0;
+}
+
+QByteArray TForm1::FirmwareTextOf(const QByteArray &unitId) const
+{
+    const auto place = Units.find(unitId);
+    return place ? place->firmwareText : QByteArray();
 }
 
 void TForm1::ShowSendFailure(const QString &text)
@@ -82,6 +109,9 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
     TBufferedLog::append(unfiltered, printableText(datagram));
     const auto kind = classify(datagram);
     ReplyKind = kind;
+    // A run's unit is heard again whatever is selected meanwhile.
+    if (kind == Heartbeat || kind == Status)
+        RunUnitHeard(datagram, kind == Status);
     const bool matches = unitIdMatches(SelectedUnitId, datagram);
     if ((kind == Status || kind == SiteSurvey) && !matches)
         return;
@@ -97,8 +127,15 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
         break;
     case Status: HandleStatus(datagram); break;
     case SiteSurvey: HandleSiteSurvey(datagram); break;
-    case Version: HandleVersion(datagram); break;
-    case Settings: ProcessGetProfile(datagram); break;
-    case Info: HandleInfo(datagram); break;
+    // Only answers to the program's own requests, from the unit asked.
+    case Version:
+        if (Asked.take(Version, datagram, origin, clockMs()))
+            HandleVersion(datagram);
+        break;
+    case Settings: SettingsReplyArrived(datagram, origin); break;
+    case Info:
+        if (Asked.take(Info, datagram, origin, clockMs()))
+            HandleInfo(datagram);
+        break;
     }
 }

@@ -27,7 +27,6 @@ QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
 
 void TForm1::HandleHeartbeat(const QByteArray &raw)
 {
-    RunUnitHeard(raw, false);
     const QString entry = latin1(unitEntry(unitIdFromHeartbeat(raw)));
     if (LBUnits->findItems(entry, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
         LBUnits->addItem(entry);
@@ -104,7 +103,6 @@ void TForm1::BStatusClick()
 
 void TForm1::HandleStatus(const QByteArray &raw)
 {
-    RunUnitHeard(raw, true);
     const QByteArray payload = statusPayload(raw);
     const QByteArray upper = payload.toUpper();
     const QByteArray linkState = GetField(payload, ",", 1);
@@ -182,22 +180,39 @@ void TForm1::BFWVersionClick()
 {
     if (SelectedUnitId.isEmpty())
         return; // only the info request and the radio mode go out without a unit id
+    // Repeated answers within the time are all taken: the latest counts.
+    ExpectReply(UnitMessage::Version, SelectedUnitId, AskedReplies::VersionValidMs, false);
     SendCommand(",#VERSION");
 }
 
 void TForm1::bGetDebugClick()
 {
-    SendCommand(",#GETINFO");
+    // The clipboard takes the first answer only, from the selected unit (or,
+    // with none selected, from whichever unit answers the request without id).
+    ExpectReply(UnitMessage::Info, SelectedUnitId, AskedReplies::InfoValidMs, true);
+    try {
+        SendCommand(",#GETINFO");
+    } catch (...) {
+        Asked.withdraw(UnitMessage::Info);
+        throw;
+    }
 }
 
 void TForm1::HandleVersion(const QByteArray &raw)
 {
-    FirmwareVersionText = versionText(raw);
-    const auto number = versionNumber(FirmwareVersionText);
+    // Firmware is the replying unit's own; the window shows the selected one's.
+    const QByteArray unitId = unitIdFromHeartbeat(raw);
+    const QByteArray text = versionText(raw);
+    const auto number = versionNumber(text);
+    const bool selected = unitId == SelectedUnitId;
+    if (selected)
+        FirmwareVersionText = text;
     if (!number)
         return; // unreadable: the label stays empty and the version is asked again
+    Units.setFirmware(unitId, text, *number);
+    if (!selected)
+        return;
     FirmwareVersionNumber = *number;
-    Units.setFirmware(unitIdFromHeartbeat(raw), FirmwareVersionText, FirmwareVersionNumber);
     LFirmwareVersion->setText(QStringLiteral("FW: ") + latin1(FirmwareVersionText));
     if (FirmwareVersionNumber >= SettingsReadableFrom)
         BLoadSettings->setEnabled(true);

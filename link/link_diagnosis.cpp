@@ -1,5 +1,6 @@
 #include "link_diagnosis.h"
 #include "reply_parsing.h"
+#include "unit_text.h"
 
 #include <QFile>
 
@@ -65,7 +66,8 @@ QStringList LinkDiagnosis::advice(const QList<LocalInterface> &interfaces, const
         if (name.isEmpty())
             name = "interface " + QByteArray::number(it.key());
         const QString ifName = QString::fromLocal8Bit(name);
-        const QString unit = QString::fromLatin1(ReplyParsing::unitEntry(it->unitId));
+        // The id is whatever the heartbeat's sender put there.
+        const QString unit = UnitText::forTerminal(ReplyParsing::unitEntry(it->unitId));
         const int own = reversePathFilter(name, confRoot);
         const int all = reversePathFilter("all", confRoot);
         const bool outsideSubnet = where && where->netmask

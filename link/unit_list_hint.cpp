@@ -5,7 +5,7 @@
 #include <QPainter>
 
 UnitListHint::UnitListHint(QListWidget *list, std::function<QStringList()> lines)
-    : QObject(list), m_list(list), m_lines(std::move(lines))
+    : QObject(list), m_list(list), m_viewport(list->viewport()), m_lines(std::move(lines))
 {
     list->viewport()->installEventFilter(this);
     connect(&m_timer, &QTimer::timeout, this, &UnitListHint::refresh);
@@ -25,7 +25,7 @@ void UnitListHint::refresh()
 
 bool UnitListHint::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_list->viewport() || event->type() != QEvent::Paint || m_list->count() != 0)
+    if (watched != m_viewport || event->type() != QEvent::Paint || m_list->count() != 0)
         return false;
     if (m_shown.isEmpty())
         refresh();

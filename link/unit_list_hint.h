@@ -21,6 +21,9 @@ protected:
 private:
     void refresh();
     QListWidget *m_list;
+    // Compared without touching the list: events reach the filter while the
+    // list is being destroyed, when it is no longer a list.
+    QObject *m_viewport;
     std::function<QStringList()> m_lines;
     QStringList m_shown;
     QTimer m_timer;

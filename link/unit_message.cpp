@@ -75,6 +75,11 @@ bool unitIdMatches(const QByteArray &selectedUnitId, const QByteArray &raw)
     return !selectedUnitId.isEmpty() && raw.toUpper().contains(selectedUnitId);
 }
 
+bool isReplyFrom(const QByteArray &unitId, const QByteArray &raw)
+{
+    return !unitId.isEmpty() && raw.size() >= unitId.size() && raw.left(unitId.size()).toUpper() == unitId;
+}
+
 bool goesToFilteredLog(ReplyKind kind, bool idMatches)
 {
     switch (kind) {

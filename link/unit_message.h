@@ -45,6 +45,11 @@ QString rawLogLine(const QByteArray &raw);
 // The selected unit id occurs in the upper-cased raw text; an empty id never matches.
 bool unitIdMatches(const QByteArray &selectedUnitId, const QByteArray &raw);
 
+// The reply names the unit at its front (its first 12 characters, upper-cased,
+// are the unit id), where a unit puts its own id; an empty id never matches.
+// Stricter than unitIdMatches, which finds the id anywhere in the text.
+bool isReplyFrom(const QByteArray &unitId, const QByteArray &raw);
+
 // Kinds whose raw text goes to the filtered log (status and site survey only when they match).
 bool goesToFilteredLog(ReplyKind kind, bool idMatches);
 

@@ -76,8 +76,11 @@ void TestProgrammingRecord::line_data()
                            << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\"Cam,Net\"" + tail;
     QTest::newRow("quote") << QByteArray("say \"hi\"") << "settings read back match" << plusOne
                            << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\"say \"\"hi\"\"\"" + tail;
+    // One physical line per row whatever the field holds: control bytes escaped.
     QTest::newRow("line breaks") << QByteArray("a\r\nb") << "settings read back match" << plusOne
-                                 << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\"a\r\nb\"" + tail;
+                                 << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,a\\r\\nb" + tail;
+    QTest::newRow("tab, escape and DEL") << QByteArray("\tx\x1b[2J\x7f") << "settings read back match" << plusOne
+                                         << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\\tx\\x1b[2J\\x7f" + tail;
     QTest::newRow("edge spaces") << QByteArray(" x ") << "settings read back match" << plusOne
                                  << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,\" x \"" + tail;
     QTest::newRow("formula from an access point's name")
