@@ -53,6 +53,8 @@ private slots:
     void runStateAndCompletion();
     void completionWaitsForTheLastCommand();
     void confirmingReplyIsNotPutIntoTheForm();
+    void confirmationAsksTheProgrammedUnit_data();
+    void confirmationAsksTheProgrammedUnit();
     void failedSendEndsTheRunCleanly();
     void singleCommands_data();
     void singleCommands();
@@ -193,7 +195,7 @@ void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()
             form->SpecifySSID->setText("After");
         if (heard == 3)
             form->LBNetworkMode->setCurrentIndex(1);
-        if (heard == 7)
+        if (heard == 7) // another unit selected: the run's commands still go to its own
             form->SelectedUnitId = "0011AABBCCEE";
     };
     runGuarded([&] { form->BProgramUnitClick(); }, form.get());
@@ -201,7 +203,7 @@ void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()
     QList<QByteArray> expected = framed({",#SETROAMPERIODMS,60000", ",#SETROAMTRIGGER,75", ",#SETSSID,After",
                                          ",#SETAUTHTYPE,OPEN", ",#SETWEPTYPE,psk", ",#SETPSK,026A429AE2A24D36FCA1240B98",
                                          ",#SETROUTED,10.0.0.200,255.255.255.0,10.0.0.254,192.168.10.249,255.255.255.0"});
-    expected << "0011AABBCCEE,#SETROUTINGRULE,192.168.10.30\r" << "0011AABBCCEE,#SETAPPLYCHANGES\r";
+    expected << UnitId + ",#SETROUTINGRULE,192.168.10.30\r" << UnitId + ",#SETAPPLYCHANGES\r";
     QCOMPARE(wire->datagrams, expected);
 }
 
@@ -377,10 +379,45 @@ void TestProgrammingRun::confirmingReplyIsNotPutIntoTheForm()
     QCOMPARE(form->DVRGateway->text(), QStringLiteral("192.168.10.249"));
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("before"));
 
-    // A settings reply outside a run is read into the form as always.
-    wireUnit->hear(UnitId + ",#GETSETTINGS\r");
+    // Outside a run, LOAD FROM UNIT reads the unit's answer into the form.
+    form->SelectedUnitId = UnitId;
+    runGuarded([&] { form->BLoadSettingsClick(); }, form.get());
     QTRY_COMPARE(form->DVRIp->text(), QStringLiteral("192.168.10.249"));
     QCOMPARE(form->DVRGateway->text(), QStringLiteral("192.168.10.30"));
+}
+
+void TestProgrammingRun::confirmationAsksTheProgrammedUnit_data()
+{
+    QTest::addColumn<QByteArray>("selectedMeanwhile");
+    QTest::newRow("another unit selected") << QByteArray("0011AABBCCEE");
+    QTest::newRow("nothing selected") << QByteArray();
+}
+
+void TestProgrammingRun::confirmationAsksTheProgrammedUnit()
+{
+    QFETCH(QByteArray, selectedMeanwhile);
+    RunEntries entries;
+    entries.ssid = "HomeNet";
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
+    answerAsAUnit();
+    // Once the unit has the apply command, the user clicks elsewhere.
+    wire->onDatagram = [this, selectedMeanwhile](const QByteArray &datagram) {
+        wireUnit->hear(datagram);
+        if (datagram.contains(",#SETAPPLYCHANGES"))
+            form->SelectedUnitId = selectedMeanwhile;
+    };
+    ModalBoxCatcher catcher;
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 20000);
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Information);
+    const QList<QByteArray> asked = wire->containing(",#GETSETTINGS");
+    QVERIFY(!asked.isEmpty());
+    for (const QByteArray &request : asked)
+        QCOMPARE(request, UnitId + ",#GETSETTINGS\r");
+    QVERIFY(profile.recordLines().last().contains(",0011AABBCCDD,"));
+    QVERIFY(profile.recordLines().last().contains(",confirmed,"));
 }
 
 void TestProgrammingRun::failedSendEndsTheRunCleanly()

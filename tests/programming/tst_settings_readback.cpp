@@ -30,6 +30,8 @@ private slots:
     void cleanup();
     void settingsReply_data();
     void settingsReply();
+    void onlyTheAnswerToLoadFromUnit_data();
+    void onlyTheAnswerToLoadFromUnit();
     void loadFromUnitAsksTheSelectedUnit();
 
 private:
@@ -154,10 +156,6 @@ void TestSettingsReadback::settingsReply_data()
         << QByteArray() << QByteArray("hdr\nSETSSID,Head\nSETSSID,Tail") << QStringList{"SETSSID,Head"}
         << QStringList{"SpecifySSID.text=Head"} << true;
 
-    QTest::newRow("reply from another unit is applied")
-        << QByteArray("0011AABBCCEE") << QByteArray("hdr\nSETSSID,Theirs\r") << QStringList{"SETSSID,Theirs"}
-        << QStringList{"SpecifySSID.text=Theirs"} << true;
-
     // Stops: what came before stays, the rest and the layout are left alone.
     QTest::newRow("key index not a number")
         << QByteArray() << QByteArray("hdr\nSETSSID,Kept\nSETWEP,x1,C0C731FD33,,,\nSETBRIDGED\r")
@@ -190,6 +188,8 @@ void TestSettingsReadback::settingsReply()
     form->SelectedUnitId = selected;
     form->TStatusRefresh->setEnabled(false);
     ModalBoxCatcher catcher;
+    // As LOAD FROM UNIT asks: only the answer of the unit asked is read.
+    form->ExpectReply(UnitMessage::Settings, "0011AABBCCDD", AskedReplies::SettingsValidMs, true);
 
     const QByteArray datagram = "0011AABBCCDD,*GETSETTINGS," + payload;
     QVERIFY(sendDatagram(datagram));
@@ -205,6 +205,47 @@ void TestSettingsReadback::settingsReply()
     }
     QCOMPARE(layoutFollowsEntries(), refreshed);
     QVERIFY(catcher.boxes.isEmpty()); // nothing is shown, whatever the reply holds
+}
+
+void TestSettingsReadback::onlyTheAnswerToLoadFromUnit_data()
+{
+    QTest::addColumn<QByteArray>("replyFrom");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<int>("ticksLater"); // the answer may come 10 s (40 ticks) after the click
+    QTest::addColumn<bool>("programming");
+    QTest::addColumn<bool>("applied");
+    const QByteArray unit("0011AABBCCDD");
+    QTest::newRow("the unit asked") << unit << true << 0 << false << true;
+    QTest::newRow("the unit asked, late but in time") << unit << true << 30 << false << true;
+    QTest::newRow("nobody asked") << unit << false << 0 << false << false;
+    QTest::newRow("another unit") << QByteArray("FFFFFFFFFFFF") << true << 0 << false << false;
+    QTest::newRow("too late") << unit << true << 45 << false << false;
+    QTest::newRow("during a run") << unit << true << 0 << true << false;
+}
+
+void TestSettingsReadback::onlyTheAnswerToLoadFromUnit()
+{
+    QFETCH(QByteArray, replyFrom);
+    QFETCH(bool, click);
+    QFETCH(int, ticksLater);
+    QFETCH(bool, programming);
+    QFETCH(bool, applied);
+    form->SelectedUnitId = "0011AABBCCDD";
+    form->TStatusRefresh->setEnabled(false);
+    const quint32 until = form->GuiTickCounter + quint32(ticksLater);
+    if (click)
+        form->BLoadSettingsClick();
+    QTRY_VERIFY(form->GuiTickCounter >= until);
+    form->Programming = programming;
+    const QByteArray datagram = replyFrom + ",*GETSETTINGS,hdr\nSETSSID,EvilNet\nSETWEPTYPE,PSK\n"
+                                            "SETPSK,026A429AE2A24D36FCA1240B98\nSETBRIDGED\r";
+    QVERIFY(sendDatagram(datagram));
+    QTRY_VERIFY(form->unfiltered->toPlainText().contains(QStringLiteral("EvilNet")));
+    QCOMPARE(form->SpecifySSID->text(), applied ? QStringLiteral("EvilNet") : QStringLiteral("Typed"));
+    QCOMPARE(form->SpecifyPassword->text(), applied ? QStringLiteral("correct horse") : QStringLiteral("typed pass"));
+    QCOMPARE(form->Memo1->toPlainText().contains(QStringLiteral("EvilNet")), applied);
+    QVERIFY(form->filtered->toPlainText().contains(QStringLiteral("EvilNet"))); // logged all the same
+    form->Programming = false;
 }
 
 void TestSettingsReadback::loadFromUnitAsksTheSelectedUnit()
