@@ -205,13 +205,12 @@ void TForm1::HandleVersion(const QByteArray &raw)
     const QByteArray text = versionText(raw);
     const auto number = versionNumber(text);
     const bool selected = unitId == SelectedUnitId;
+    // Kept for the record even when unreadable (then its number is unknown).
+    Units.setFirmware(unitId, text, number.value_or(0));
     if (selected)
         FirmwareVersionText = text;
-    if (!number)
+    if (!number || !selected)
         return; // unreadable: the label stays empty and the version is asked again
-    Units.setFirmware(unitId, text, *number);
-    if (!selected)
-        return;
     FirmwareVersionNumber = *number;
     LFirmwareVersion->setText(QStringLiteral("FW: ") + latin1(FirmwareVersionText));
     if (FirmwareVersionNumber >= SettingsReadableFrom)

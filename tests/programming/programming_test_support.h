@@ -121,6 +121,8 @@ public:
     }
     bool ok() const { return m_sender.ok(); }
     SimUnit &unit() { return m_unit; }
+    // One heartbeat, as a unit sends them every few seconds.
+    void announce() { m_sender.send(m_unit.heartbeat(), m_address.constData()); }
     void hear(const QByteArray &datagram)
     {
         QList<QByteArray> replies = m_unit.handleCommand(datagram);
