@@ -1,7 +1,7 @@
 #pragma once
 // The one main window of the utility. Its controls keep their documented
 // names (also as objectName) and its handlers are its methods; each
-// subsystem defines its handlers in its own folder (link/form_link.cpp, ...).
+// subsystem defines its handlers in a file of its own (form_link.cpp, ...).
 #include <QByteArray>
 #include <QWidget>
 #include <memory>
@@ -126,7 +126,7 @@ public:
     QString RestartProgram;
     QStringList RestartArguments; // demo mode restarts in demo mode
 
-    // ---- unit link (link/form_link.cpp)
+    // ---- unit link (form_link.cpp)
     void SendCommand(const QByteArray &commandText);
     void WaitTicks(quint32 ticks);
     void IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigin &origin = {});
@@ -138,7 +138,7 @@ public:
     QString SendFailureText;
     QString StatusBeforeSendFailure;
     void ShowSendFailure(const QString &text);
-    // Why no unit shows: what the empty unit list says (link/form_link.cpp).
+    // Why no unit shows: what the empty unit list says (form_link.cpp).
     LinkDiagnosis Diagnosis;
     HeartbeatCapture *Capture = nullptr; // absent in demo mode
     UnitListHint *UnitsHint = nullptr;
@@ -158,7 +158,7 @@ public:
     void HandleInfo(const QByteArray &raw);
     void ProcessGetProfile(const QByteArray &raw);
 
-    // ---- discovery, status, site survey, version and info (link/form_replies.cpp)
+    // ---- discovery, status, site survey, version and info (form_replies.cpp)
     void LBUnitsClick();
     void ResetSelection();
     void BStatusClick();
@@ -191,7 +191,7 @@ public:
     void Label13Click();
     void SpecifySSIDChange();
 
-    // ---- programming, settings read-back, local defaults (config/form_config.cpp)
+    // ---- programming, settings read-back, local defaults (form_config.cpp)
     void PrepareSettingsStorage(); // FormCreate steps 9 and 10
     void BProgramUnitClick();
     void Button9Click();
@@ -205,7 +205,7 @@ public:
     // Heartbeats and status replies tell the run's confirmation its unit is back.
     void RunUnitHeard(const QByteArray &raw, bool statusReply);
 
-    // ---- traffic monitor (monitor/form_monitor.cpp)
+    // ---- traffic monitor (form_monitor.cpp)
     void PrepareMonitor(); // FormCreate steps 5 to 7
     void doMonitorClick();
     void MonIpListClick();
