@@ -1,7 +1,7 @@
 #pragma once
 // The one main window of the utility. Its controls keep their documented
 // names (also as objectName) and its handlers are its methods; each
-// subsystem defines its handlers in its own folder (link/form_link.cpp, ...).
+// subsystem defines its handlers in a file of its own (form_link.cpp, ...).
 #include <QByteArray>
 #include <QWidget>
 #include <memory>
@@ -127,7 +127,7 @@ public:
     QString RestartProgram;
     QStringList RestartArguments; // demo mode restarts in demo mode
 
-    // ---- unit link (link/form_link.cpp)
+    // ---- unit link (form_link.cpp)
     void SendCommand(const QByteArray &commandText);
     // As SendCommand, to a given unit whatever is selected now (a run's own
     // requests go to the unit it programs).
@@ -153,7 +153,7 @@ public:
     // The firmware of a unit as its own version reply gave it (0 / empty when unknown).
     quint32 FirmwareNumberOf(const QByteArray &unitId) const;
     QByteArray FirmwareTextOf(const QByteArray &unitId) const;
-    // Why no unit shows: what the empty unit list says (link/form_link.cpp).
+    // Why no unit shows: what the empty unit list says (form_link.cpp).
     LinkDiagnosis Diagnosis;
     HeartbeatCapture *Capture = nullptr; // absent in demo mode
     UnitListHint *UnitsHint = nullptr;
@@ -176,7 +176,7 @@ public:
     // form takes only the answer to LOAD FROM UNIT, and none during a run.
     void SettingsReplyArrived(const QByteArray &raw, const DatagramOrigin &origin);
 
-    // ---- discovery, status, site survey, version and info (link/form_replies.cpp)
+    // ---- discovery, status, site survey, version and info (form_replies.cpp)
     void LBUnitsClick();
     void ResetSelection();
     void BStatusClick();
@@ -209,7 +209,7 @@ public:
     void Label13Click();
     void SpecifySSIDChange();
 
-    // ---- programming, settings read-back, local defaults (config/form_config.cpp)
+    // ---- programming, settings read-back, local defaults (form_config.cpp)
     void PrepareSettingsStorage(); // FormCreate steps 9 and 10
     void BProgramUnitClick();
     void Button9Click();
@@ -226,7 +226,7 @@ public:
     // Heartbeats and status replies tell the run's confirmation its unit is back.
     void RunUnitHeard(const QByteArray &raw, bool statusReply);
 
-    // ---- traffic monitor (monitor/form_monitor.cpp)
+    // ---- traffic monitor (form_monitor.cpp)
     void PrepareMonitor(); // FormCreate steps 5 to 7
     void doMonitorClick();
     void MonIpListClick();

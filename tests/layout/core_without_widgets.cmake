@@ -1,0 +1,41 @@
+# cmake -DSOURCE_DIR=<project> -DCORE_FOLDERS=<a;b> -DWIDGET_HEADERS_DIR=<.../QtWidgets>
+#       -P core_without_widgets.cmake
+# Fails when a file of a core folder includes a Qt Widgets header (any name
+# the QtWidgets include folder holds, or QtWidgets/...) or form1.h.
+cmake_minimum_required(VERSION 3.25)
+if(NOT IS_DIRECTORY "${WIDGET_HEADERS_DIR}")
+  message(FATAL_ERROR "no Qt Widgets include folder: '${WIDGET_HEADERS_DIR}'")
+endif()
+file(GLOB _widget_headers RELATIVE "${WIDGET_HEADERS_DIR}" "${WIDGET_HEADERS_DIR}/*")
+list(LENGTH _widget_headers _count)
+if(_count LESS 100)
+  message(FATAL_ERROR "only ${_count} names in ${WIDGET_HEADERS_DIR}: not the Qt Widgets headers")
+endif()
+
+set(_found "")
+set(_checked 0)
+foreach(_folder ${CORE_FOLDERS})
+  file(GLOB_RECURSE _files "${SOURCE_DIR}/${_folder}/*.h" "${SOURCE_DIR}/${_folder}/*.hpp"
+       "${SOURCE_DIR}/${_folder}/*.cpp" "${SOURCE_DIR}/${_folder}/*.cc")
+  foreach(_file ${_files})
+    math(EXPR _checked "${_checked} + 1")
+    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(_line ${_includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" _name "${_line}")
+      get_filename_component(_base "${_name}" NAME)
+      if(_name MATCHES "^QtWidgets(/|$)" OR _base STREQUAL "form1.h" OR _name IN_LIST _widget_headers)
+        file(RELATIVE_PATH _rel "${SOURCE_DIR}" "${_file}")
+        list(APPEND _found "${_rel}: #include ${_name}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(_checked EQUAL 0)
+  message(FATAL_ERROR "no source files found in ${CORE_FOLDERS} under ${SOURCE_DIR}")
+endif()
+if(_found)
+  list(JOIN _found "\n  " _text)
+  message(FATAL_ERROR "widget code in the core (its place is app/ or controls/):\n  ${_text}")
+endif()
+message(STATUS "${_checked} files in ${CORE_FOLDERS}: no widget header, no form1.h")
