@@ -1,4 +1,5 @@
 // Veltra Programmer: finds Veltra units on the local segment and programs them.
+#include "core_dumps.h"
 #include "startup.h"
 #include "demo_transport.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    keepSecretsOutOfCoreDumps();
     // Read before QApplication exists: --help, --version and a bad option
     // print and end without needing a display.
     QStringList words;

@@ -2,6 +2,7 @@
 // window: find units, read them, program them one by one or from a plan,
 // decode captures, and tell why no unit shows.
 #include "cli_command.h"
+#include "core_dumps.h"
 #include "time_base.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ void printOverview()
 
 int main(int argc, char *argv[])
 {
+    keepSecretsOutOfCoreDumps();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTRA_VERSION));

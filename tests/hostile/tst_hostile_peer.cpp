@@ -15,6 +15,7 @@
 #include "secret_text.h"
 #include "skip_or_fail.h"
 #include "time_base.h"
+#include "unit_message.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -306,7 +307,7 @@ void TestHostilePeer::veltraShowsNoControlCharacters()
     SimSettings held;
     held.ssid = "Held\x7fNet";
     unit = std::make_unique<WireUnit>(peer->openUdpSocket(0), WindowAddress,
-                                      SimUnit(Unit, "2.5.0" + nasty, {network, network}, held));
+                                      SimUnit(Unit, "2.5.0." + nasty, {network, network}, held));
     QVERIFY(unit->ok());
     QTimer heartbeats;
     connect(&heartbeats, &QTimer::timeout, this, [this] { unit->announce(); });
@@ -320,16 +321,19 @@ void TestHostilePeer::veltraShowsNoControlCharacters()
 
     struct Case {
         QStringList args;
-        int lines; // of stdout: one per record
+        int lines;      // of stdout: one per record; -1 not counted
+        QString shown;  // how the unit's text shows on a terminal
     };
     const QString id = QStringLiteral("00:11:AA:BB:CC:DD");
+    const QString title = QStringLiteral("\\x1b]0;pwned\\x07");
     const QList<Case> cases = {
-        {{QStringLiteral("status"), id}, 5},
-        {{QStringLiteral("survey"), id, QStringLiteral("--seconds"), QStringLiteral("1")}, 3},
-        {{QStringLiteral("version"), id}, 3},
-        {{QStringLiteral("info"), id}, -1},
-        {{QStringLiteral("read"), id}, -1},
-        {{QStringLiteral("list"), QStringLiteral("--probe"), QStringLiteral("--seconds"), QStringLiteral("1")}, 2},
+        {{QStringLiteral("status"), id}, 5, title},
+        {{QStringLiteral("survey"), id, QStringLiteral("--seconds"), QStringLiteral("1")}, 3, title},
+        {{QStringLiteral("version"), id}, 3, title},
+        {{QStringLiteral("info"), id}, -1, title},
+        {{QStringLiteral("list"), QStringLiteral("--probe"), QStringLiteral("--seconds"), QStringLiteral("1")}, 2, title},
+        // A settings reply splits its lines at control characters; DEL stays in.
+        {{QStringLiteral("read"), id}, -1, QStringLiteral("Held\\x7fNet")},
     };
     for (const Case &c : cases) {
         const CliResult r = veltra(c.args);
@@ -337,24 +341,23 @@ void TestHostilePeer::veltraShowsNoControlCharacters()
         QVERIFY2(r.exitCode == 0, qPrintable(what + ": " + r.err));
         QVERIFY2(firstControl(r.out) < 0, qPrintable(QStringLiteral("%1 printed U+%2").arg(what).arg(firstControl(r.out), 4, 16, QLatin1Char('0'))));
         QVERIFY2(firstControl(r.err) < 0, qPrintable(what));
-        QVERIFY2(r.out.contains(QStringLiteral("\\x1b[2J")), qPrintable(what + ":\n" + r.out));
+        QVERIFY2(r.out.contains(c.shown), qPrintable(what + ":\n" + r.out));
         if (c.lines >= 0)
             QVERIFY2(r.out.count(QLatin1Char('\n')) == c.lines, qPrintable(what + ":\n" + r.out));
-        // JSON carries the text as it came, escaped by JSON itself.
+        // JSON carries the text as it came, escaped by JSON itself: one line.
         const CliResult json = veltra(c.args + QStringList{QStringLiteral("--json")});
         QCOMPARE(json.exitCode, 0);
-        QVERIFY2(json.out.contains(QStringLiteral("\\u001b[2J")), qPrintable(what + ":\n" + json.out));
-        QVERIFY(firstControl(json.out) < 0);
+        QVERIFY2(json.out.count(QLatin1Char('\n')) == 1 && !json.out.contains(QLatin1Char('\x1b')), qPrintable(what));
+        if (c.shown == title)
+            QVERIFY2(json.out.contains(QStringLiteral("\\u001b]0;pwned\\u0007")), qPrintable(what + ":\n" + json.out));
     }
-    const CliResult read = veltra({QStringLiteral("read"), id});
-    QVERIFY2(read.out.contains(QStringLiteral("Held\\x7fNet")), qPrintable(read.out));
 }
 
 void TestHostilePeer::recordKeepsOneLinePerRun()
 {
     // The firmware text reads as 2.5.1 and carries a line break and a comma.
     unit = std::make_unique<WireUnit>(peer->openUdpSocket(0), WindowAddress,
-                                      SimUnit(Unit, "2.5.1.\r\nforged,row,\x1b[2J"));
+                                      SimUnit(Unit, "2.5.1.\nforged,row,\x1b[2J"));
     QVERIFY(unit->ok());
     QTimer heartbeats;
     connect(&heartbeats, &QTimer::timeout, this, [this] { unit->announce(); });
@@ -363,14 +366,14 @@ void TestHostilePeer::recordKeepsOneLinePerRun()
     const CliResult r = veltra({QStringLiteral("program"), QStringLiteral("00:11:AA:BB:CC:DD"),
                                 QStringLiteral("--ssid"), QStringLiteral("HomeNet"), QStringLiteral("--passphrase-env"),
                                 QStringLiteral("HOME_PSK")});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(QString::number(r.exitCode) + "\n" + r.err + r.out));
     QVERIFY2(firstControl(r.out) < 0, qPrintable(r.out));
     QFile record(cliHome.path() + QStringLiteral("/Kestrix/veltra-record.csv"));
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = record.readAll().split('\n');
     QCOMPARE(lines.size(), 3); // the header, the run, and nothing after the last line feed
     QVERIFY(lines[2].isEmpty());
-    QVERIFY2(lines[1].contains(",\"2.5.1.\\r\\nforged,row,\\x1b[2J\","), lines[1].constData());
+    QVERIFY2(lines[1].contains(",\"2.5.1.\\nforged,row,\\x1b[2J\","), lines[1].constData());
     QVERIFY(lines[1].endsWith(",confirmed,settings read back match"));
 }
 

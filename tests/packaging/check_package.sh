@@ -74,9 +74,11 @@ dpkg-deb -f "$deb" Recommends | grep -q 'libpcap' || fail "libpcap is not recomm
 
 echo "== lintian"
 lintian_ok=yes
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_ok=""
+lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_ok=""
 grep -v 'running with root privileges' "$work/lintian.log" || true
 [ -n "$lintian_ok" ] || fail "lintian reports errors"
+# The programs get cap_net_raw: built hardened (PIE, fortified, RELRO, BIND_NOW).
+if grep -q 'hardening-' "$work/lintian.log"; then fail "lintian reports hardening tags"; fi
 
 echo "== desktop entry and AppStream metadata"
 dpkg-deb -x "$deb" "$work/tree"
