@@ -24,6 +24,8 @@ char *putMacText(char *p, const TMacAddr &mac); // 17 bytes
 char *putTimeText(char *p, double timestamp);   // 12 bytes, "hh:nn:ss:zzz"
 char *putFlagsText(char *p, std::uint8_t flags); // at most 31 bytes
 
-// The service column: the name from "ports.txt", then the built-in table,
-// then "<port>", in lower case. scratch holds the "<port>" form.
+// The service column, in lower case: the "ports.txt" name of the destination
+// port, else of the source port; else the first built-in row naming either
+// port; else "<source port>" below 1024, "<destination port>" from there on.
+// The only implementation of these rules. scratch holds the "<port>" form.
 QByteArrayView serviceNameLower(int portSource, int portDest, char (&scratch)[16]);

@@ -271,20 +271,6 @@ const char *wellKnownServiceName(int row, bool lower)
     return lower ? lowered[std::size_t(row)].constData() : kWellKnownSvcs[row].name;
 }
 
-QString ServiceName(int portSource, int portDest)
-{
-    const TPortNames &names = servicePortNames();
-    QByteArray result = names.name(portDest);
-    if (result.isEmpty())
-        result = names.name(portSource);
-    if (!result.isEmpty())
-        return QString::fromLatin1(result);
-    const int row = firstWellKnownRow(portSource, portDest);
-    if (row >= 0)
-        return QString::fromLatin1(wellKnownServiceName(row, false));
-    return QStringLiteral("<%1>").arg(portSource < 1024 ? portSource : portDest);
-}
-
 int firstWellKnownRow(int portSource, int portDest)
 {
     const int s = wellKnownServiceRow(portSource), d = wellKnownServiceRow(portDest);

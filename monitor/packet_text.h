@@ -52,14 +52,12 @@ private:
 // The names of "ports.txt" of the current folder, read at the first call.
 const TPortNames &servicePortNames();
 
-// Service of a port pair: "ports.txt" of the current folder (read at the
-// first call), then the built-in table, then "<port>".
-QString ServiceName(int portSource, int portDest);
 // The built-in service table's row for a port pair (the first row, in table
 // order, that names either port), or -1; and that row's name.
 int firstWellKnownRow(int portSource, int portDest);
 const char *wellKnownServiceName(int row, bool lower);
-// Forgets the loaded "ports.txt" so the next ServiceName reads it again.
+// Forgets the loaded "ports.txt" so the next service look-up reads it again.
+// The service column itself: serviceNameLower() in packet_line.h.
 void resetServiceNames();
 
 QString ShortByteSize(std::int64_t bytes);  // "1023", "1.50K", "15.0M", "1.00G"

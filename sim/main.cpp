@@ -126,8 +126,13 @@ int main(int argc, char *argv[])
         QStringLiteral("Set-commands every unit takes without keeping them, comma-separated keywords such as "
                        "SETSSID,SETPSK: the unit comes back with what it held before."),
         QStringLiteral("LIST"));
+    const QCommandLineOption programmedOption(
+        QStringLiteral("programmed-for"),
+        QStringLiteral("Every unit starts programmed for this WPA network of --networks (its SSID and pass "
+                       "phrase), as a unit set up before; with --ignore SETPSK it keeps that pass phrase."),
+        QStringLiteral("SSID"));
     parser.addOptions({unitsOption, idsOption, firmwareOption, networksOption, heartbeatOption, restartOption,
-                       silentOption, ignoreOption});
+                       silentOption, ignoreOption, programmedOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -171,6 +176,17 @@ int main(int argc, char *argv[])
     const auto ignored = SimOptions::parseIgnoredCommands(parser.value(ignoreOption).toLatin1(), &error);
     if (!ignored)
         usageError(error);
+    SimSettings held;
+    if (parser.isSet(programmedOption)) {
+        const QByteArray ssid = parser.value(programmedOption).toLatin1();
+        for (const SimWifiNetwork &n : *networks)
+            if (n.ssid == ssid && n.security == SimWifiNetwork::Security::Wpa) {
+                held.ssid = n.ssid;
+                held.passPhrase = n.secret;
+            }
+        if (held.ssid.isEmpty())
+            usageError(QStringLiteral("--programmed-for must name a WPA network of --networks"));
+    }
 
     // Signals only write a byte; the event loop reads it and quits.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
@@ -208,7 +224,7 @@ int main(int argc, char *argv[])
     host.setRestartDuration(restartMs);
     QByteArray idList;
     for (const SimUnit &u : *units) {
-        SimUnit &added = host.addUnit(u);
+        SimUnit &added = host.addUnit(held.ssid.isEmpty() ? u : SimUnit(u.id(), u.firmware(), u.networks(), held));
         added.setIgnoredCommands(*ignored);
         if (silentCount)
             added.setSilentAfter(*silentCount);

@@ -1,5 +1,6 @@
 // The window program's command line: what it accepts, and the real program
 // answering --help, --version and a bad option with no display at all.
+#include "skip_or_fail.h"
 #include "startup.h"
 
 #include <QProcess>
@@ -78,7 +79,7 @@ void TestCommandLine::realProgramWithoutDisplay()
     QFETCH(QString, err);
     const QString program = qEnvironmentVariable("VELTRA_BUILD_DIR") + QStringLiteral("/app/veltra-programmer");
     if (!QFileInfo(program).isExecutable())
-        QSKIP("the program is not built");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("the program is not built: ") + program);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display of any kind: a window could not open, so none may be tried.

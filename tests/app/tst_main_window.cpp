@@ -7,6 +7,7 @@
 #include "veltra_error.h"
 #include "private_network.h"
 #include "skip_or_fail.h"
+#include "startup.h"
 #include "time_base.h"
 
 #include <QAbstractButton>
@@ -49,6 +50,7 @@ void TestMainWindow::initTestCase()
     QString why;
     if (!PrivateNetwork::enter(true, &why))
         VELTRA_SKIP_OR_FAIL(why);
+    prepareApplication(); // as the program's main() does
 }
 
 void TestMainWindow::init()
@@ -67,7 +69,8 @@ void TestMainWindow::cleanup()
 void TestMainWindow::windowAfterStart()
 {
     QCOMPARE(form->windowTitle(), QStringLiteral("Veltra Configuration Utility [V1.44 15/05/17]"));
-    QCOMPARE(QCoreApplication::applicationName().isEmpty(), false);
+    QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Veltra Programmer"));
     QCOMPARE(form->size(), QSize(560, 635));
     QCOMPARE(form->minimumSize(), form->maximumSize()); // fixed border
     QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));

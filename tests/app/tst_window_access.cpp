@@ -7,6 +7,7 @@
 #include "limited_chars_edit.h"
 #include "list_box.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 #include "url_recorder.h"
 
@@ -118,7 +119,7 @@ void TestWindowAccess::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(1.0);
 }
 

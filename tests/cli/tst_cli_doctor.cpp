@@ -4,6 +4,7 @@
 #include "cli_runner.h"
 #include "laptop.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -26,7 +27,7 @@ void TestCliDoctor::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(false, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
 }
 
 QJsonObject TestCliDoctor::lanInterface(const CliResult &r, const QString &name) const

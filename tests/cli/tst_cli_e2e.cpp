@@ -3,6 +3,7 @@
 // veltra runs as a process in the first. JSON output is parsed, not matched.
 #include "cli_runner.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,35 @@ namespace {
 
 const QString UnitA = QStringLiteral("0011AABBCC01");
 const QString UnitB = QStringLiteral("0011AABBCC02");
+
+// A unit's old pass phrase and the new one a run gives it, in every form
+// either could leak in: clear, hexadecimal, and the hexadecimal of the wire
+// (start key 24861) and file (start key 38206) scrambling. Worked out apart
+// from the program's code, with a few lines of Python.
+const QString KeptPhrase = QStringLiteral("kept-phrase-1");
+const QString NewPhrase = QStringLiteral("correct horse");
+const QStringList SecretForms{
+    KeptPhrase, QStringLiteral("6B6570742D7068726173652D31"), QStringLiteral("0A7F3AA038E72DDB9AED6AF9AD"),
+    QStringLiteral("FE774C105B1F2FA1A192E90572"),
+    NewPhrase, QStringLiteral("636F727265637420686F727365"), QStringLiteral("026A429AE2A24D36FCA1240B98"),
+    QStringLiteral("F692D27DB07F709776ADA809BF"),
+};
+
+// The secret forms found in a text, hexadecimal ones in either case.
+QStringList secretsIn(const QString &text)
+{
+    QStringList found;
+    for (const QString &form : SecretForms)
+        if (text.contains(form, Qt::CaseInsensitive))
+            found << form;
+    return found;
+}
+
+// The cells of a report line, up to its quoted record field.
+QList<QByteArray> reportCells(const QByteArray &line)
+{
+    return line.left(line.indexOf('"')).split(',');
+}
 
 } // namespace
 
@@ -30,6 +60,9 @@ private slots:
     void programResults_data();
     void programResults();
     void batchProgramsUnitsAsTheyAppear();
+    void keptPassPhraseShowsInNoForm();
+    void unitNeverSeenInABatch();
+    void sendFailsWhenTheLinkGoesDown();
 
 private:
     // Starts veltra-unit-sim in the peer namespace with these arguments.
@@ -46,7 +79,7 @@ void TestCliEndToEnd::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     peer = std::make_unique<PrivateNetwork::PeerHost>(QStringLiteral("clie2e"));
     QVERIFY(peer->ok());
     QVERIFY(home.isValid());
@@ -244,19 +277,31 @@ void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
         return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
     };
     QVERIFY(write(QStringLiteral("site.pass"), "correct horse\n"));
-    const QByteArray rows = "0011AABBCC21,HomeNet,site.pass,bridged,\n"
-                            "0011AABBCC22,HomeNet,site.pass,dhcp,192.168.10.32\n"
-                            "0011AABBCC23,Warehouse,site.pass,bridged,\n"
-                            "0011AABBCC24,HomeNet,site.pass,routed,192.168.10.34\n"
-                            "0011AABBCC25,HomeNet,site.pass,bridged,\n";
+    QVERIFY(write(QStringLiteral("hex.keys"), "0123456789ABCDEF0123456789\nFEDCBA9876543210FEDCBA9876\n\n\n"));
+    QVERIFY(write(QStringLiteral("ascii.keys"), "hello\n\n\nworld\n"));
+    // Every row differs from the others in SSID, security, mode or addresses;
+    // the last one takes the window's defaults for its addresses.
+    const QByteArray header = "unit,ssid,security,passphrase_file,wep_keys_file,key_type,key_index,mode,wlan_ip,dvr_ip\n";
+    const QByteArray rows = "0011AABBCC21,HomeNet,wpa,site.pass,,,,bridged,,\n"
+                            "0011AABBCC22,HomeNet,wpa,site.pass,,,,dhcp,,192.168.10.32\n"
+                            "0011AABBCC23,Warehouse,wep-open,,hex.keys,128-hex,2,bridged,,\n"
+                            "0011AABBCC24,Depot,wep-shared,,ascii.keys,64-ascii,4,routed,10.1.1.24,192.168.10.34\n"
+                            "0011AABBCC25,Yard,wpa,site.pass,,,,routed,,\n";
+    // The report's ssid, security, mode, wlan_ip and dvr_ip cells of each unit, written out by hand.
+    const QHash<QByteArray, QList<QByteArray>> planned{
+        {"0011AABBCC21", {"HomeNet", "WPA / WPA2", "Bridged", "", ""}},
+        {"0011AABBCC22", {"HomeNet", "WPA / WPA2", "Routed (DHCP)", "DHCP", "192.168.10.32"}},
+        {"0011AABBCC23", {"Warehouse", "WEP (Open)", "Bridged", "", ""}},
+        {"0011AABBCC24", {"Depot", "WEP (Shared)", "Routed", "10.1.1.24", "192.168.10.34"}},
+        {"0011AABBCC25", {"Yard", "WPA / WPA2", "Routed", "10.0.0.200", "192.168.10.30"}},
+    };
     // One bad row stops the whole batch before anything is sent.
-    QVERIFY(write(QStringLiteral("bad.csv"), "unit,ssid,passphrase_file,mode,dvr_ip\n" + rows
-                                                 + "0011AABBCC26,HomeNet,site.pass,routed,192.168.10.256\n"));
+    QVERIFY(write(QStringLiteral("bad.csv"), header + rows + "0011AABBCC26,HomeNet,wpa,site.pass,,,,routed,,192.168.10.256\n"));
     const CliResult bad = runVeltra({QStringLiteral("batch"), dir.filePath(QStringLiteral("bad.csv"))}, fastEnv());
     QCOMPARE(bad.exitCode, 2);
     QVERIFY2(bad.err.contains(QStringLiteral("bad.csv:7: dvr_ip:")), qPrintable(bad.err));
 
-    QVERIFY(write(QStringLiteral("plan.csv"), "unit,ssid,passphrase_file,mode,dvr_ip\n" + rows));
+    QVERIFY(write(QStringLiteral("plan.csv"), header + rows));
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     QProcess batch;
     batch.setProcessEnvironment(fastEnv());
@@ -284,7 +329,9 @@ void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
     QVERIFY(lines[0].startsWith("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,record"));
     QHash<QByteArray, QByteArray> results;
     for (const QByteArray &line : lines.mid(1)) {
-        const QList<QByteArray> cells = line.split(',');
+        const QList<QByteArray> cells = reportCells(line);
+        QVERIFY2(planned.contains(cells.value(1)), line.constData());
+        QCOMPARE(cells.mid(4, 5), planned.value(cells.value(1)));
         results.insert(cells.value(1), cells.value(9));
         QVERIFY(!line.contains("correct horse"));
     }
@@ -296,6 +343,124 @@ void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
     // Every run is in the programming record too.
     for (const char *id : {"0011AABBCC21", "0011AABBCC25"})
         QVERIFY(recordText().contains(QLatin1String(id)));
+}
+
+// A unit that keeps its old pass phrase: the run's result says so by name,
+// and neither pass phrase shows in any form, wherever the run is told.
+void TestCliEndToEnd::keptPassPhraseShowsInNoForm()
+{
+    const QString unit = QStringLiteral("0011AABBCC16");
+    SimGuard sim{startSim(simArgs({unit}, {QStringLiteral("--networks"),
+                                           QStringLiteral("OldNet:-60:") + KeptPhrase + QStringLiteral(",HomeNet:-60:")
+                                               + NewPhrase,
+                                           QStringLiteral("--programmed-for"), QStringLiteral("OldNet"),
+                                           QStringLiteral("--ignore"), QStringLiteral("SETPSK")}))};
+    QVERIFY(sim.p);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), NewPhrase);
+    const QStringList program{QStringLiteral("program"), unit, QStringLiteral("--ssid"), QStringLiteral("HomeNet"),
+                              QStringLiteral("--passphrase-env"), QStringLiteral("SITE_PSK")};
+    QStringList told; // everything the runs wrote, for people and for programs
+
+    const CliResult json = runVeltra(program + QStringList{QStringLiteral("--json")}, env);
+    QCOMPARE(json.exitCode, 1);
+    QCOMPARE(json.json().value(QStringLiteral("result")).toString(), QStringLiteral("different"));
+    QCOMPARE(json.json().value(QStringLiteral("detail")).toString(),
+             QStringLiteral("the unit reports other values for: pass phrase"));
+    told << json.out << json.err;
+
+    const CliResult plain = runVeltra(program, env);
+    QCOMPARE(plain.exitCode, 1);
+    QVERIFY2(plain.out.contains(QStringLiteral("different")), qPrintable(plain.out));
+    told << plain.out << plain.err;
+
+    QFile plan(dir.filePath(QStringLiteral("plan.csv")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("unit,ssid,passphrase_env\n" + unit.toLatin1() + ",HomeNet,SITE_PSK\n");
+    plan.close();
+    const QString reportPath = dir.filePath(QStringLiteral("report.csv"));
+    const CliResult batch = runVeltra({QStringLiteral("batch"), plan.fileName(), QStringLiteral("--report"), reportPath,
+                                       QStringLiteral("--timeout"), QStringLiteral("60")},
+                                      env);
+    QCOMPARE(batch.exitCode, 1);
+    QFile report(reportPath);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString reportText = QString::fromUtf8(report.readAll());
+    QVERIFY2(reportText.contains(QStringLiteral(",different,the unit reports other values for: pass phrase,")),
+             qPrintable(reportText));
+    told << batch.out << batch.err << reportText;
+
+    const QString record = recordText();
+    QCOMPARE(record.count(QStringLiteral(",%1,").arg(unit)), 3);
+    told << record;
+    for (const QString &text : told)
+        QVERIFY2(secretsIn(text).isEmpty(), qPrintable(secretsIn(text).join(QLatin1Char(' ')) + QLatin1Char('\n') + text));
+}
+
+// A unit the plan names that never shows: reported "not-seen", exit code 3,
+// and no programming record line, as no run was made.
+void TestCliEndToEnd::unitNeverSeenInABatch()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile plan(dir.filePath(QStringLiteral("plan.csv")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("unit,ssid,passphrase_env,mode\n0011AABBCCF7,Nowhere,SITE_PSK,routed\n");
+    plan.close();
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), NewPhrase);
+    const CliResult r = runVeltra({QStringLiteral("batch"), plan.fileName(), QStringLiteral("--timeout"), QStringLiteral("1")},
+                                  env);
+    QCOMPARE(r.exitCode, 3);
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n')); // the report, on standard output
+    QCOMPARE(lines.size(), 2);
+    const QList<QByteArray> cells = reportCells(lines[1].toUtf8());
+    QCOMPARE(cells.value(1), QByteArray("0011AABBCCF7"));
+    QCOMPARE(cells.mid(4, 7), (QList<QByteArray>{"Nowhere", "WPA / WPA2", "Routed", "10.0.0.200", "192.168.10.30",
+                                                  "not-seen", "not heard before the time-out"}));
+    QVERIFY2(r.err.contains(QStringLiteral("Summary: 0 unit(s) programmed: 0 confirmed, 0 failed; 1 not seen.")),
+             qPrintable(r.err));
+    QVERIFY(!recordText().contains(QStringLiteral("0011AABBCCF7")));
+}
+
+// The link to the unit goes down during the run: the run ends as
+// "send-failed" with exit code 1, and the record says so.
+void TestCliEndToEnd::sendFailsWhenTheLinkGoesDown()
+{
+    const QString unit = QStringLiteral("0011AABBCC17");
+    SimGuard sim{startSim(simArgs({unit}))};
+    QVERIFY(sim.p);
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), NewPhrase);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    QString progress;
+    bool pulled = false;
+    const QString link = peer->localInterface();
+    connect(&run, &QProcess::readyReadStandardError, this, [&] {
+        progress += QString::fromUtf8(run.readAllStandardError());
+        // The cable is pulled as the first set-command goes out.
+        if (!pulled && progress.contains(QStringLiteral("sending 1/")))
+            pulled = PrivateNetwork::run(QStringLiteral("ip link set %1 down").arg(link));
+    });
+    run.start(QStringLiteral(VELTRA_CLI), {QStringLiteral("program"), unit, QStringLiteral("--ssid"),
+                                           QStringLiteral("HomeNet"), QStringLiteral("--passphrase-env"),
+                                           QStringLiteral("SITE_PSK"), QStringLiteral("--json")});
+    QVERIFY(run.waitForStarted());
+    const bool finished = run.waitForFinished(60000);
+    QVERIFY(PrivateNetwork::run(QStringLiteral("ip link set %1 up").arg(link)));
+    QVERIFY(PrivateNetwork::waitUntilUp(link));
+    QVERIFY(finished);
+    QVERIFY2(pulled, qPrintable(progress));
+    const QByteArray out = run.readAllStandardOutput();
+    QCOMPARE(run.exitCode(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(out).object();
+    QCOMPARE(o.value(QStringLiteral("result")).toString(), QStringLiteral("send-failed"));
+    QVERIFY2(o.value(QStringLiteral("detail")).toString().startsWith(QStringLiteral("Socket Error # ")), out.constData());
+    QVERIFY(recordText().contains(QStringLiteral(",%1,").arg(unit)));
+    QVERIFY(recordText().contains(QStringLiteral(",send-failed,")));
 }
 
 QTEST_GUILESS_MAIN(TestCliEndToEnd)

@@ -8,6 +8,7 @@
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
 
@@ -62,7 +63,7 @@ void TestCliParity::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     QVERIFY(home.isValid());
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     qunsetenv("USERPROFILE");

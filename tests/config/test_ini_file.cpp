@@ -85,7 +85,7 @@ void TestIniFile::keyListing()
 
     QByteArray longValue(3000, 'v');
     const IniDocument big = IniDocument::parse("[S]\nk= " + longValue + " \n");
-    QCOMPARE(big.readString("S", "k"), longValue.left(IniValueLimit));
+    QCOMPARE(big.readString("S", "k"), longValue.left(2047)); // at most 2047 characters of a value
 }
 
 void TestIniFile::keyListingLimit()
@@ -95,7 +95,9 @@ void TestIniFile::keyListingLimit()
     for (int i = 0; i < 200; ++i)
         content += name + QByteArray::number(i % 10) + "=1\n";
     const IniDocument doc = IniDocument::parse(content);
-    QCOMPARE(doc.keys("S").size(), (IniKeyListLimit - 1) / 101);
+    // At most 16384 characters of names are listed; each name takes 101 with
+    // its terminator and one more ends the list, so 162 fit.
+    QCOMPARE(doc.keys("S").size(), 162);
 }
 
 void TestIniFile::writeKeepsTheRest()
@@ -202,9 +204,10 @@ void TestIniFile::sizeLimit_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<IniRead>("expected");
-    QTest::newRow("at the limit") << IniFileSizeLimit << IniRead::Ok;
-    QTest::newRow("one byte over") << IniFileSizeLimit + 1 << IniRead::TooLarge;
-    QTest::newRow("far over") << 50 * IniFileSizeLimit << IniRead::TooLarge;
+    // A settings file of more than 1 MiB is not read.
+    QTest::newRow("at the limit") << qint64(1048576) << IniRead::Ok;
+    QTest::newRow("one byte over") << qint64(1048577) << IniRead::TooLarge;
+    QTest::newRow("far over") << qint64(50 * 1048576) << IniRead::TooLarge;
 }
 
 void TestIniFile::sizeLimit()

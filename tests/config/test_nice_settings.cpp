@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include "defaults_actions.h"
+#include "edit_ip_addr.h"
 #include "form_program.h"
 #include "form_values.h"
 #include "nice_settings.h"
@@ -13,24 +14,9 @@
 
 #include <sys/stat.h>
 
-// Stands in for the IP address edit: not a QLineEdit, but has a "text" property.
-class AddressEdit : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText)
-public:
-    using QWidget::QWidget;
-    QString text() const { return m_text; }
-    void setText(const QString &t)
-    {
-        if (t == "bad")
-            throw VeltraError("Bad IP address string given to component");
-        m_text = t;
-    }
-private:
-    QString m_text;
-};
-
-// The controls of the main window that the settings touch, with their design values.
+// The controls of the main window that the settings touch, with their design
+// values; the address edits are the window's own, so what they refuse is what
+// the window refuses.
 class FakeWindow : public QWidget {
 public:
     FakeWindow()
@@ -51,7 +37,7 @@ public:
         const char *names[] = {"WLANIp", "WLANSubnet", "WLANGateway", "DVRIp", "DVRSubnet", "DVRGateway"};
         const char *values[] = {"10.0.0.200", "255.255.255.0", "10.0.0.254", "192.168.10.30", "255.255.255.0", "192.168.10.249"};
         for (int i = 0; i < 6; ++i) {
-            addresses[i] = new AddressEdit(this);
+            addresses[i] = new CEditIPAddr(this);
             addresses[i]->setObjectName(names[i]);
             addresses[i]->setText(values[i]);
         }
@@ -66,7 +52,7 @@ public:
 
     QLineEdit *ssid, *password, *keys[4];
     QComboBox *security, *mode, *keyType, *keySelect;
-    AddressEdit *addresses[6];
+    CEditIPAddr *addresses[6];
     QSlider *roamLevel, *roamPeriod;
     QCheckBox *obscure;
     QPushButton *program;
@@ -260,7 +246,7 @@ void TestNiceSettings::handEdited_data()
                       "BProgramUnit.text=hacked\nSpecifySSID.nosuchprop=x\nSpecifySSID.text=kept\n")
         << "kept" << "secret" << "ABCDEF" << 0 << 75 << "10.0.0.200";
     QTest::newRow("refused address skipped")
-        << QByteArray("[Form1]\nWLANIp.text=bad\nSpecifySSID.text=after\n")
+        << QByteArray("[Form1]\nWLANIp.text=10.1.1.300\nSpecifySSID.text=after\n")
         << "after" << "secret" << "ABCDEF" << 0 << 75 << "10.0.0.200";
     QTest::newRow("other section only")
         << QByteArray("[TForm1]\nSpecifySSID.text=x\n")
@@ -451,7 +437,7 @@ void TestNiceSettings::replyIntoControls()
     QCOMPARE(w.keySelect->currentIndex(), 1);  // set by the failing line before its bad key
 
     // An address the edit refuses ends the applying; what came before stays.
-    const SettingsReply refused = ReadSettingsReply("head\nSETROUTED,bad,1.1.1.1\nSETSSID,late\n");
+    const SettingsReply refused = ReadSettingsReply("head\nSETROUTED,10.1.1.300,1.1.1.1\nSETSSID,late\n");
     QVERIFY(refused.complete());
     QVERIFY(!ApplyFormAssignments(&w, refused.assignments));
     QCOMPARE(w.mode->currentIndex(), 1);

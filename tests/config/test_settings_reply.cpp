@@ -113,6 +113,13 @@ void TestSettingsReply::reply_data()
         << Sets{{"LBNetworkMode.itemindex", "2"}, {"DVRIp.text", "192.168.10.249"},
                 {"DVRSubnet.text", "255.255.255.0"}}
         << QString();
+    QTest::newRow("odd-length key keeps the key type")
+        << unitReply({"SETWEP,0,124A576630636D,,,"})
+        << Sets{{"CBKeySelect.itemindex", "0"}, {"EditKey1.text", "736576656E3737"}, {"EditKey2.text", ""},
+                {"EditKey3.text", ""}, {"EditKey4.text", ""}}
+        << QString();
+    QTest::newRow("control bytes split lines, keyword found anywhere")
+        << QByteArray("SETBRIDGED\x01\x02\x7fSETSSID,a,b ,c\r") << Sets{{"SpecifySSID.text", "a,b ,c"}} << QString();
     QTest::newRow("no keywords") << unitReply({"HELLO", "", "SETSSIDX"}) << Sets{{"SpecifySSID.text", "SETSSIDX"}} << QString();
 
     QTest::newRow("bad key index stops, earlier sets stay")

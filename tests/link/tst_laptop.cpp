@@ -1,8 +1,8 @@
 // The real window on a technician's laptop: an Ethernet link to a unit
 // (veltra-unit-sim in its own namespace) and a Wi-Fi link to a namespace that
 // may hold the default route. Commands to the selected unit leave through the
-// link the unit was heard on; a link that goes down leaves at most one error
-// box and polling recovers; heartbeats the reverse-path filter drops are
+// link the unit was heard on; a link that goes down leaves one error box and
+// polling recovers; heartbeats the reverse-path filter drops are
 // explained in the empty unit list.
 #include "error_box.h"
 #include "form1.h"
@@ -12,6 +12,8 @@
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "recording_transport.h"
+#include "skip_or_fail.h"
 #include "time_base.h"
 #include "unit_list_hint.h"
 #include "wire.h"
@@ -24,7 +26,7 @@
 namespace {
 const QByteArray UnitA = "0011AABBCCDD";
 const QString EntryA = QStringLiteral("00:11:AA:BB:CC:DD");
-// Program time runs four times as fast: a 20 s outage lasts 5 s.
+// Program time runs four times as fast: a status poll every 0.75 s.
 constexpr double Factor = 0.25;
 
 QStringList entries(const QListWidget *list)
@@ -72,7 +74,7 @@ void TestLaptop::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(false, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(Factor);
 }
 
@@ -141,23 +143,31 @@ void TestLaptop::linkDownLeavesOneBoxAndPollingRecovers()
 {
     Laptop laptop(QStringLiteral("ld"));
     QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
-    TForm1 form;
+    RecordingTransport *link = nullptr;
+    const std::unique_ptr<TForm1> window = windowRecordingSends(link);
+    TForm1 &form = *window;
     ModalBoxCatcher catcher;
     Simulator sim;
     QVERIFY(startUnit(laptop, sim));
     selectUnit(form);
     QTRY_VERIFY_WITH_TIMEOUT(form.LStatus->text().startsWith(QStringLiteral("Status: ")), 10000);
+    QCOMPARE(catcher.boxes.size(), 0);
 
-    // The cable is pulled for 20 s (program time) while polling goes on.
+    // The cable is pulled while polling goes on: six status requests fail.
+    const auto failedPolls = [link] {
+        int n = 0;
+        for (const RecordingTransport::Send &s : link->containing(",#STATUS"))
+            n += s.failed;
+        return n;
+    };
+    QCOMPARE(failedPolls(), 0);
     QVERIFY(laptop.setLanUp(false));
     const QString failure = QStringLiteral("Network is unreachable on ") + laptop.lanInterface();
     QTRY_COMPARE_WITH_TIMEOUT(form.LStatus->text(), failure, 10000);
-    const quint32 ticksBefore = form.GuiTickCounter;
-    QTest::qWait(int(20000 * Factor));
-    QVERIFY(form.GuiTickCounter > ticksBefore + 60); // the window went on all along
-    QVERIFY2(catcher.boxes.size() <= 1, qPrintable(QString::number(catcher.boxes.size())));
-    for (const auto &box : catcher.boxes)
-        QCOMPARE(box.text, QStringLiteral("Socket Error # 10051\r\n") + failure + QLatin1Char('.'));
+    QTRY_VERIFY_WITH_TIMEOUT(failedPolls() >= 6, 30000);
+    // One box for the first failure; the repeats only keep the status line.
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Socket Error # 10051\r\n") + failure + QLatin1Char('.'));
     QCOMPARE(form.LStatus->text(), failure);
     QCOMPARE(form.SelectedUnitId, UnitA);
 
@@ -165,7 +175,7 @@ void TestLaptop::linkDownLeavesOneBoxAndPollingRecovers()
     QVERIFY(laptop.setLanUp(true));
     QTRY_VERIFY_WITH_TIMEOUT(form.LStatus->text().startsWith(QStringLiteral("Status: ")), 15000);
     QVERIFY(form.SendFailureText.isEmpty());
-    QVERIFY(catcher.boxes.size() <= 1);
+    QCOMPARE(catcher.boxes.size(), 1);
 }
 
 void TestLaptop::reversePathFilterDropGivesTheDiagnosis()

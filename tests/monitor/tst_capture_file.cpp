@@ -6,11 +6,13 @@
 #include "packet_text.h"
 #include "pcap_file.h"
 #include "pcap_writer.h"
+#include "skip_or_fail.h"
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 
 namespace {
 const TMacAddr kUnitMac{0x00, 0x1e, 0xc0, 0x44, 0x00, 0x01};
@@ -90,14 +92,24 @@ QStringList decodedLines(const QString &path, TDecodeFileResult &result, bool fu
     return lines;
 }
 
-// The line the window's monitor shows for a frame captured at that time.
-QString windowLine(const QByteArray &frame, quint32 seconds, quint32 nanoseconds, bool fullData = false)
+// The monitor's lines for sampleFrames(), written out by hand, each behind
+// its time column ("hh:nn:ss:zzz"); the third in full when asked.
+QString expectedLine(int frame, const char *time, bool fullData = false)
 {
-    TPacketInfo p = decodeFrame(pb::bytes(frame), int(frame.size()), false);
-    p.timestamp = TLocalDays().of(seconds, nanoseconds);
-    return FormatPacketLine(p, fullData).line;
+    static const QString lines[] = {
+        QStringLiteral(" UDP    67  192.168.1.201:50000  > 255.255.255.255:50000 <50000>        25 [001EC0440001,*HEARTBEAT  ]"),
+        QStringLiteral(" TCP    54  192.168.1.10:50123   > 93.184.216.34:443    https           0 SYN ACK"),
+        QStringLiteral(" TCP   354  93.184.216.34:443    > 192.168.1.10:50123   https         300 [%1]"),
+        QStringLiteral(" ICMP   46  192.168.1.10:0       > 93.184.216.34:0      echo           12 [        ping]"),
+        QStringLiteral(" IGMP   42  192.168.1.10:0       > 224.0.0.22:0         loopback        0 "),
+        // The ARP message's bytes, those below 32 shown as blanks.
+        QString::fromLatin1(" ARP    42  00-1e-c0-44-00-01    > ff-ff-ff-ff-ff-ff                   28 "
+                            "[          \xC0" "D  \xC0\xA8        \xC0\xA8  ]"),
+        QStringLiteral(" 88CC   54  00-1e-c0-44-00-01    > ff-ff-ff-ff-ff-ff                   40 [%1]").arg(QString(40, QLatin1Char('l'))),
+    };
+    QString line = QLatin1String(time) + lines[frame];
+    return frame == 2 ? line.arg(QString(fullData ? 300 : 96, QLatin1Char('x'))) : line;
 }
-
 QString veltraProgram()
 {
     return qEnvironmentVariable("VELTRA_BUILD_DIR") + QStringLiteral("/cli/veltra");
@@ -126,6 +138,10 @@ private:
 
 void TestCaptureFile::initTestCase()
 {
+    // Local time one hour east of UTC, two hours once summer time starts on
+    // 12 December 2025 at 14:00 (13:00 UTC), so the offset changes inside a file.
+    qputenv("TZ", "VST-1VDT,M12.2.5/14,M12.5.0/3");
+    tzset();
     QVERIFY(m_dir.isValid());
     // Service names come from "ports.txt" of the current folder: an empty one.
     QDir::setCurrent(m_dir.path());
@@ -177,15 +193,19 @@ void TestCaptureFile::linesMatchTheWindowsMonitor()
     const QString path = m_dir.filePath(QStringLiteral("mix.pcap"));
     TPcapWriter writer;
     QVERIFY2(writer.open(path, kLinkTypeEthernet), qPrintable(writer.message()));
-    QStringList expected, expectedFull;
-    quint32 seconds = 1765540800;
+    quint32 seconds = 1765540800; // 12:00:00 UTC
     for (const QByteArray &f : sampleFrames()) {
-        QVERIFY(writer.write(seconds, 999999, quint32(f.size()), pb::bytes(f)));
-        expected << windowLine(f, seconds, 999999000);
-        expectedFull << windowLine(f, seconds, 999999000, true);
+        QVERIFY(writer.write(seconds, 250000, quint32(f.size()), pb::bytes(f)));
         seconds += 3601; // crosses hours, so the local offset is looked up again
     }
     QVERIFY(writer.close());
+    const char *const times[] = {"13:00:00:250", "15:00:01:250", "16:00:02:250", "17:00:03:250",
+                                 "18:00:04:250", "19:00:05:250", "20:00:06:250"};
+    QStringList expected, expectedFull;
+    for (int i = 0; i < 7; ++i) {
+        expected << expectedLine(i, times[i]);
+        expectedFull << expectedLine(i, times[i], true);
+    }
 
     TDecodeFileResult result;
     QCOMPARE(decodedLines(path, result), expected);
@@ -203,10 +223,11 @@ void TestCaptureFile::rawIpv4Files()
     RawPcap raw;
     raw.header(kLinkTypeRaw).record(1765540800, 0, datagram);
     const QString path = writeFile(m_dir, QStringLiteral("raw.pcap"), raw.bytes);
-    TPacketInfo p = decodeDatagram(pb::bytes(datagram), false);
-    p.timestamp = TLocalDays().of(1765540800, 0);
     TDecodeFileResult result;
-    QCOMPARE(decodedLines(path, result), QStringList{FormatPacketLine(p, false).line});
+    // The length counts an Ethernet header, as the raw-socket monitor's does.
+    QCOMPARE(decodedLines(path, result),
+             QStringList{QStringLiteral(
+                 "13:00:00:000 UDP    51  192.168.1.10:50001   > 255.255.255.255:50000 <50000>         9 [x,#STATUS]")});
     QCOMPARE(result.exitCode, 0);
 }
 
@@ -232,7 +253,7 @@ void TestCaptureFile::truncatedLastRecord()
     TDecodeFileResult result;
     const QStringList lines = decodedLines(path, result);
     QCOMPARE(result.exitCode, 0); // reported, not fatal: the whole records are decoded
-    QCOMPARE(lines, (QStringList{windowLine(frames[0], 1765540800, 0), windowLine(frames[1], 1765540801, 0)}));
+    QCOMPARE(lines, (QStringList{expectedLine(0, "13:00:00:000"), expectedLine(1, "13:00:01:000")}));
     QCOMPARE(result.message, path + QStringLiteral(": ") + message);
 }
 
@@ -322,7 +343,7 @@ void TestCaptureFile::tcpdumpReadsWrittenFile()
 {
     const QString tcpdump = QStandardPaths::findExecutable(QStringLiteral("tcpdump"));
     if (tcpdump.isEmpty())
-        QSKIP("tcpdump is not installed (Debian package tcpdump)");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("tcpdump is not installed (Debian package tcpdump)"));
     const QString path = m_dir.filePath(QStringLiteral("written.pcap"));
     TPcapWriter writer;
     QVERIFY(writer.open(path, kLinkTypeEthernet));

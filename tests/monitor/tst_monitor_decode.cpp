@@ -2,6 +2,7 @@
 #include "find_list.h"
 #include "packet_builder.h"
 #include "packet_decode.h"
+#include "packet_line.h"
 #include "packet_text.h"
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,17 @@ QByteArray bytesUpTo(int n)
     for (int i = 0; i < n; ++i)
         b += char('A' + i % 26);
     return b;
+}
+
+// The log line, as the window's monitor and veltra decode write it, of a
+// UDP datagram carrying "x" from the PC to everyone at noon.
+QString udpLine(int source, int dest)
+{
+    TPacketInfo p = decodeDatagram(pb::bytes(pb::ipv4(kPc, kBroadcast, 17, pb::udp(source, dest, "x"))), false);
+    p.timestamp = kNoon;
+    std::string line;
+    appendPacketLine(line, p, false);
+    return QString::fromLatin1(line.data(), qsizetype(line.size()));
 }
 
 // Changes the current folder for one test and restores it.
@@ -45,9 +57,9 @@ private slots:
     void textToIp_data();
     void textToIp();
     void addressTexts();
-    void serviceNameBuiltIn_data();
-    void serviceNameBuiltIn();
-    void serviceNameFromPortsFile();
+    void serviceColumn_data();
+    void serviceColumn();
+    void portsFileReadOnce();
     void portsFileLines_data();
     void portsFileLines();
     void tcpFlags_data();
@@ -301,57 +313,67 @@ void TestMonitorDecode::addressTexts()
     QCOMPARE(IcmpTypeName(9), QStringLiteral("UNKNOWN"));
 }
 
-void TestMonitorDecode::serviceNameBuiltIn_data()
+// The service column as the log line writer fills it, for a UDP datagram
+// between the two ports; with portsFile, "ports.txt" of the current folder
+// names 50000 UnitLink, 80 web and 1000 mysvc.
+void TestMonitorDecode::serviceColumn_data()
 {
+    QTest::addColumn<bool>("portsFile");
     QTest::addColumn<int>("source");
     QTest::addColumn<int>("dest");
     QTest::addColumn<QString>("service");
-    QTest::newRow("unit port") << 50000 << 50000 << "<50000>";
-    QTest::newRow("dns") << 1025 << 53 << "DNS";
-    QTest::newRow("http reply") << 80 << 1025 << "HTTP";
-    QTest::newRow("zero") << 0 << 0 << "LOOPBACK";
-    QTest::newRow("low source") << 1000 << 40000 << "<1000>";
-    QTest::newRow("high source") << 2000 << 40000 << "<40000>";
-    QTest::newRow("table order wins") << 5900 << 7 << "ECHO";
+    QTest::newRow("unit port") << false << 50000 << 50000 << "<50000>";
+    QTest::newRow("dns") << false << 1025 << 53 << "dns";
+    QTest::newRow("http reply") << false << 80 << 1025 << "http";
+    QTest::newRow("zero") << false << 0 << 0 << "loopback";
+    QTest::newRow("low source") << false << 1000 << 40000 << "<1000>";
+    QTest::newRow("highest low source") << false << 1023 << 40000 << "<1023>";
+    QTest::newRow("source 1024 is high") << false << 1024 << 40000 << "<40000>";
+    QTest::newRow("high source") << false << 2000 << 40000 << "<40000>";
+    QTest::newRow("table order wins") << false << 5900 << 7 << "echo";
+    QTest::newRow("file: unit port") << true << 50000 << 50000 << "unitlink";
+    QTest::newRow("file: destination named") << true << 1025 << 80 << "web";
+    QTest::newRow("file: destination before source") << true << 1000 << 80 << "web";
+    QTest::newRow("file: destination before source, reversed") << true << 80 << 1000 << "mysvc";
+    QTest::newRow("file: only the source named") << true << 1000 << 4444 << "mysvc";
+    QTest::newRow("file: built-in still there") << true << 1025 << 53 << "dns";
+    QTest::newRow("file: neither named") << true << 40000 << 1025 << "<1025>";
 }
 
-void TestMonitorDecode::serviceNameBuiltIn()
+void TestMonitorDecode::serviceColumn()
 {
+    QFETCH(bool, portsFile);
     QFETCH(int, source);
     QFETCH(int, dest);
     QFETCH(QString, service);
-    QTemporaryDir empty;
-    CurrentDir cd(empty.path());
+    QTemporaryDir dir;
+    if (portsFile) {
+        QFile f(dir.filePath(QStringLiteral("ports.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# local names\r\nUnitLink 50000/udp\r\nweb   80/tcp\nmysvc 1000/tcp\n");
+    }
+    CurrentDir cd(dir.path());
     resetServiceNames();
-    QCOMPARE(ServiceName(source, dest), service);
+    // Columns are separated by blanks, and no service name holds one.
+    QCOMPARE(udpLine(source, dest).section(QLatin1Char(' '), 6, 6, QString::SectionSkipEmpty), service);
 }
 
-void TestMonitorDecode::serviceNameFromPortsFile()
+void TestMonitorDecode::portsFileReadOnce()
 {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("ports.txt")));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("# local names\r\nUnitLink 50000/udp\r\nweb   80/tcp\nmysvc 1000/tcp\n");
+    f.write("UnitLink 50000/udp\n");
     f.close();
     CurrentDir cd(dir.path());
     resetServiceNames();
-
-    QCOMPARE(ServiceName(50000, 50000), QStringLiteral("UnitLink"));
-    QCOMPARE(ServiceName(1025, 80), QStringLiteral("web"));
-    QCOMPARE(ServiceName(1000, 80), QStringLiteral("web"));  // destination first
-    QCOMPARE(ServiceName(1000, 4444), QStringLiteral("mysvc"));
-    QCOMPARE(ServiceName(1025, 53), QStringLiteral("DNS"));   // built-in still there
-
-    TPacketInfo p = decodeDatagram(pb::bytes(pb::ipv4(kPc, kBroadcast, 17, pb::udp(50000, 50000, "x"))), false);
-    p.timestamp = kNoon;
-    QCOMPARE(FormatPacketLine(p, false).line,
+    QCOMPARE(udpLine(50000, 50000),
              QStringLiteral("12:00:00:000 UDP    43  169.254.10.1:50000   > 255.255.255.255:50000 unitlink        1 [x]"));
-
-    // The file is read once: later changes show only after a reset.
+    // Later changes show only after a reset.
     QVERIFY(QFile::remove(f.fileName()));
-    QCOMPARE(ServiceName(50000, 50000), QStringLiteral("UnitLink"));
+    QVERIFY(udpLine(50000, 50000).contains(QStringLiteral(" unitlink ")));
     resetServiceNames();
-    QCOMPARE(ServiceName(50000, 50000), QStringLiteral("<50000>"));
+    QVERIFY(udpLine(50000, 50000).contains(QStringLiteral(" <50000> ")));
 }
 
 void TestMonitorDecode::portsFileLines_data()

@@ -29,6 +29,14 @@ void sendUdp(const char *address, const QByteArray &datagram)
 
 QStringList logLines(const TForm1 &form) { return form.LogWin->toPlainText().split(QLatin1Char('\n')); }
 
+// Why the packet-driver back-end can't be tried here; empty when it can.
+QString noPacketDriver(const TForm1 &form)
+{
+    if (!form.MonitorPcap || form.AdapterList->count() == 0)
+        return QStringLiteral("libpcap lists no adapter here");
+    return {};
+}
+
 } // namespace
 
 class TestMonitorWindow : public QObject {
@@ -168,8 +176,8 @@ void TestMonitorWindow::noAddressSelectedDoesNothing()
 
 void TestMonitorWindow::packetDriverBackEnd()
 {
-    if (!form->MonitorPcap || form->AdapterList->count() == 0)
-        VELTRA_SKIP_OR_FAIL(QStringLiteral("libpcap lists no adapter here"));
+    if (const QString why = noPacketDriver(*form); !why.isEmpty())
+        VELTRA_SKIP_OR_FAIL(why);
     QVERIFY(form->UseWinPCap->isEnabled());
     form->doMonitorClick(); // stop the raw-socket monitor
     form->UseWinPCap->setChecked(true);
@@ -199,8 +207,8 @@ void TestMonitorWindow::switchingBackEndWhileRunningStopsWhatRuns_data()
 void TestMonitorWindow::switchingBackEndWhileRunningStopsWhatRuns()
 {
     QFETCH(bool, startWithPcap);
-    if (!form->MonitorPcap || form->AdapterList->count() == 0)
-        QSKIP("libpcap lists no adapter here");
+    if (const QString why = noPacketDriver(*form); !why.isEmpty())
+        VELTRA_SKIP_OR_FAIL(why);
     if (startWithPcap) {
         form->doMonitorClick();
         form->UseWinPCap->setChecked(true);
@@ -240,19 +248,18 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
     for (int i = 0; i < flood; ++i)
         form->IdUDPServer1UDPRead(QByteArray("0011AABBCCDD,*STATUS,") + QByteArray::number(i));
     TBufferedLog *log = TBufferedLog::of(edit);
-    QVERIFY(log->waitingLines() > 0); // not one append per datagram
-    QCOMPARE(log->waitingLines(), TBufferedLog::kMaxLinesPerFlush);
+    // Not one append per datagram: 20 went in at once, the newest 250 wait.
+    QCOMPARE(log->waitingLines(), 250);
     QTRY_COMPARE(log->waitingLines(), 0); // in the memo within a flush interval
-    QVERIFY(edit->document()->blockCount() <= TBufferedLog::kDefaultLineCap);
+    QVERIFY(edit->document()->blockCount() <= 5000);
     // The newest lines, in order and none missing (the window's own commands
     // may come in between); the ones left out are told with their count.
     const QStringList all = edit->toPlainText().split(QLatin1Char('\n'));
-    const int skipped = flood - TBufferedLog::kImmediateLinesPerInterval - TBufferedLog::kMaxLinesPerFlush;
     const qsizetype marker = all.indexOf(
-        QStringLiteral("... %1 lines not shown: they came faster than they can be displayed").arg(skipped));
+        QStringLiteral("... 11730 lines not shown: they came faster than they can be displayed"));
     QVERIFY2(marker >= 0, qPrintable(all.filter(QStringLiteral("not shown")).join(QLatin1Char('|'))));
     const QStringList lines = all.mid(marker).filter(QStringLiteral(",*STATUS,"));
-    QCOMPARE(lines.size(), TBufferedLog::kMaxLinesPerFlush);
+    QCOMPARE(lines.size(), 250);
     for (int i = 0; i < lines.size(); ++i) {
         const QString number = QString::number(flood - lines.size() + i);
         QVERIFY2(lines[i].endsWith(QStringLiteral(",*STATUS,") + number), qPrintable(lines[i]));
@@ -267,7 +274,7 @@ void TestMonitorWindow::clearedMemoDropsWaitingLines()
         log->append(QString::number(i));
     QVERIFY(log->waitingLines() > 0);
     // A few lines at a quiet time go in at once.
-    QCOMPARE(memo.document()->blockCount(), TBufferedLog::kImmediateLinesPerInterval);
+    QCOMPARE(memo.document()->blockCount(), 20);
     memo.clear();
     QCOMPARE(log->waitingLines(), 0);
     log->append(QStringLiteral("after"));

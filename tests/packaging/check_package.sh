@@ -10,7 +10,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 cli=$2
-skip() { echo "SKIP: $*"; exit 77; }
+skip() { sh "$(dirname "$0")/../support/skip_or_fail.sh" "$@"; exit $?; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root (dpkg --root, network namespaces, setpriv)"

@@ -1,13 +1,14 @@
 // Programming runs of the real window, fast time base: the datagrams as a
-// unit in a second namespace hears them, the window's state during a run,
-// its completion once a simulated unit on that wire confirms it, and a send
-// that fails half-way.
+// unit in a second namespace hears them, the pauses between them in the
+// window's ticks, the window's state during a run, its completion once a
+// simulated unit on that wire confirms it, and a send that fails half-way.
 #include "error_box.h"
 #include "form1.h"
 #include "handler_timer.h"
 #include "list_box.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "recording_transport.h"
 #include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
@@ -69,6 +70,7 @@ private:
     WireCapture *wire = nullptr;
     std::unique_ptr<WireUnit> wireUnit;
     std::unique_ptr<TForm1> form;
+    RecordingTransport *link = nullptr;
 };
 
 void TestProgrammingRun::answerAsAUnit()
@@ -100,7 +102,7 @@ void TestProgrammingRun::cleanupTestCase()
 
 void TestProgrammingRun::init()
 {
-    form = std::make_unique<TForm1>();
+    form = windowRecordingSends(link);
     wire->datagrams.clear();
     wire->onDatagram = nullptr;
 }
@@ -179,6 +181,15 @@ void TestProgrammingRun::datagramsOfARun()
     QCOMPARE(wire->datagrams, expected);
     QVERIFY(form->CommandsSent);
     QVERIFY(form->Programming);
+    // Every command is followed by the pause of five of the window's ticks.
+    const QList<RecordingTransport::Send> sent = link->containing(",#SET");
+    QCOMPARE(sent.size(), expected.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const quint32 next = i + 1 < sent.size() ? sent[i + 1].tick : form->GuiTickCounter;
+        QVERIFY2(next - sent[i].tick >= 5, qPrintable(QStringLiteral("%1 ticks after %2")
+                                                          .arg(next - sent[i].tick)
+                                                          .arg(QString::fromLatin1(sent[i].datagram.trimmed()))));
+    }
 }
 
 void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()

@@ -3,7 +3,6 @@
 // run's result is.
 #include "program_commands.h"
 #include "run_confirmation.h"
-#include "sim_protocol.h"
 #include "sim_unit.h"
 #include "unit_message.h"
 
@@ -50,10 +49,19 @@ QByteArray replyAfter(const Commands &run, const Commands &extra)
     return unit.handleCommand(UnitMessage::buildCommand(Id, GetSettingsCommand)).value(0);
 }
 
+// A settings reply as a unit frames it.
 QByteArray settingsReplyOf(const QByteArray &payload)
 {
-    return SimProtocol::reply(Id, "GETSETTINGS", payload);
+    return Id + ",*GETSETTINGS," + payload;
 }
+
+// Transport forms worked out apart from the program's code (a few lines of
+// Python following the secret text encoding, start key 24861).
+const QByteArray CorrectHorse = "026A429AE2A24D36FCA1240B98"; // "correct horse"
+const QByteArray CorrectHorsf = "026A429AE2A24D36FCA1240B9B"; // "correct horsf"
+const QByteArray Pgnkafqhkn = "118BD9D158C4EDFE3D11";         // "pgnkafqhkn"
+const QByteArray Key1 = "6059F2478FCD7D05D615465272";         // key bytes 0123456789ABCDEFABCDEF0123
+const QByteArray Key2 = "9F03AED4EA27B9A722C6F5F1B9";         // key bytes FEDCBA9876543210FEDCBA9876
 
 } // namespace
 
@@ -62,11 +70,12 @@ class TestRunConfirmation : public QObject {
 private slots:
     void differences_data();
     void differences();
-    void unreadableReplies_data();
-    void unreadableReplies();
+    void handMadeReplies_data();
+    void handMadeReplies();
     void sentSettingsForTheRecord();
 
     void confirmedOnceHeardAndAnswered();
+    void differentNamesTheFields_data();
     void differentNamesTheFields();
     void asksAgainWhileNoAnswer();
     void otherUnitsAndUnaskedRepliesAreNotTheRun();
@@ -88,7 +97,7 @@ void TestRunConfirmation::differences_data()
     asciiKeys.keyTypeIndex = 3;
     asciiKeys.keys[0] = "hello";
     asciiKeys.keys[2] = "a,b\"c";
-    const QByteArray otherPsk = ",#SETPSK," + SimProtocol::encodeSecret("correct horsf");
+    const QByteArray otherPsk = ",#SETPSK," + CorrectHorsf;
 
     QTest::newRow("WPA, bridged: all back") << wpa << Commands{} << QStringList{};
     QTest::newRow("WEP (Open), routed, mixed-case hex keys: all back") << wepOpenRouted << Commands{} << QStringList{};
@@ -141,30 +150,46 @@ void TestRunConfirmation::differences()
     QCOMPARE(SettingsDifferences(sent, reply), expected);
 }
 
-void TestRunConfirmation::unreadableReplies_data()
+// Replies written out by hand, unreadable ones among them.
+void TestRunConfirmation::handMadeReplies_data()
 {
+    QTest::addColumn<ProgramEntries>("sent");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QStringList>("expected");
+    const ProgramEntries wpa = entries(0, 0);
+    const QByteArray wpaHead = "head\nSETSSID,Cam,Net \nSETAUTHTYPE,OPEN\nSETWEPTYPE,psk\n";
+    QTest::newRow("WPA, bridged: all back")
+        << wpa << settingsReplyOf(wpaHead + "SETPSK," + CorrectHorse + "\nSETBRIDGED\n") << QStringList{};
+    QTest::newRow("old pass phrase kept")
+        << wpa << settingsReplyOf(wpaHead + "SETPSK," + Pgnkafqhkn + "\nSETBRIDGED\n") << QStringList{"pass phrase"};
+    QTest::newRow("pass phrase one letter off")
+        << wpa << settingsReplyOf(wpaHead + "SETPSK," + CorrectHorsf + "\nSETBRIDGED\n") << QStringList{"pass phrase"};
+    const QByteArray wepRouted = "head\nSETSSID,Cam,Net \nSETAUTHTYPE,OPEN\nSETWEPTYPE,on\nSETWEP,2," + Key1 + ","
+        + Key2 + ",,\nSETROUTED,10.1.1.2,255.255.0.0,10.1.1.1,192.168.5.1,255.255.255.0\nSETROUTINGRULE,192.168.5.30\n";
+    QTest::newRow("WEP (Open), routed: all back") << entries(2, 1) << settingsReplyOf(wepRouted) << QStringList{};
+    QTest::newRow("WEP keys exchanged")
+        << entries(2, 1) << settingsReplyOf(QByteArray(wepRouted).replace(Key1 + "," + Key2, Key2 + "," + Key1))
+        << QStringList{"WEP key 1", "WEP key 2"};
     const QStringList all{"SSID", "security", "pass phrase", "network mode"};
-    QTest::newRow("header only") << settingsReplyOf("Veltra settings") << all;
+    QTest::newRow("header only") << wpa << settingsReplyOf("Veltra settings") << all;
     QTest::newRow("lines after a CR LF are never read")
-        << settingsReplyOf("head\r\nSETSSID,Cam,Net \r\nSETWEPTYPE,psk\r\nSETBRIDGED") << all;
-    QTest::newRow("empty datagram") << QByteArray() << all;
+        << wpa << settingsReplyOf("head\r\nSETSSID,Cam,Net \r\nSETWEPTYPE,psk\r\nSETBRIDGED") << all;
+    QTest::newRow("empty datagram") << wpa << QByteArray() << all;
     // The reader stops at a pass phrase that isn't hexadecimal.
     QTest::newRow("pass phrase not hexadecimal")
-        << settingsReplyOf("head\nSETSSID,Cam,Net \nSETWEPTYPE,psk\nSETPSK,XYZ\nSETBRIDGED\n")
+        << wpa << settingsReplyOf("head\nSETSSID,Cam,Net \nSETWEPTYPE,psk\nSETPSK,XYZ\nSETBRIDGED\n")
         << QStringList{"pass phrase", "network mode"};
     QTest::newRow("lower-case keywords are read")
-        << settingsReplyOf("head\nsetssid,Cam,Net \nsetweptype,PSK\nsetpsk," + SimProtocol::encodeSecret("correct horse")
-                           + "\nsetbridged\n")
+        << wpa << settingsReplyOf("head\nsetssid,Cam,Net \nsetweptype,PSK\nsetpsk," + CorrectHorse + "\nsetbridged\n")
         << QStringList{};
 }
 
-void TestRunConfirmation::unreadableReplies()
+void TestRunConfirmation::handMadeReplies()
 {
+    QFETCH(ProgramEntries, sent);
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, expected);
-    QCOMPARE(SettingsDifferences(entries(0, 0), reply), expected);
+    QCOMPARE(SettingsDifferences(sent, reply), expected);
 }
 
 void TestRunConfirmation::sentSettingsForTheRecord()
@@ -214,16 +239,36 @@ void TestRunConfirmation::confirmedOnceHeardAndAnswered()
     QCOMPARE(c.outcome()->result, RunResult::Confirmed);
 }
 
+// The detail names fields only: never a value, so never a secret.
+void TestRunConfirmation::differentNamesTheFields_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QString>("detail");
+    const Commands run = BuildProgramCommands(entries(0, 0));
+    QTest::newRow("another SSID") << replyAfter(run, {",#SETSSID,Elsewhere", ",#SETBRIDGED"}) << QStringList{"SSID"}
+                                  << "the unit reports other values for: SSID";
+    QTest::newRow("old pass phrase kept")
+        << settingsReplyOf("head\nSETSSID,Cam,Net \nSETAUTHTYPE,OPEN\nSETWEPTYPE,psk\nSETPSK," + Pgnkafqhkn
+                           + "\nSETBRIDGED\n")
+        << QStringList{"pass phrase"} << "the unit reports other values for: pass phrase";
+    QTest::newRow("another SSID and network") << settingsReplyOf("head\nSETSSID,Other\nSETWEPTYPE,psk\n")
+                                              << QStringList{"SSID", "pass phrase", "network mode"}
+                                              << "the unit reports other values for: SSID, pass phrase, network mode";
+}
+
 void TestRunConfirmation::differentNamesTheFields()
 {
-    const Commands run = BuildProgramCommands(entries(0, 0));
-    RunConfirmation c(Id, run, 0, 0); // unknown firmware is asked for settings
-    c.heard(Id, true, 100);           // a status reply counts as heard
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, differences);
+    QFETCH(QString, detail);
+    RunConfirmation c(Id, BuildProgramCommands(entries(0, 0)), 0, 0); // unknown firmware is asked for settings
+    c.heard(Id, true, 100); // a status reply counts as heard
     QCOMPARE(c.tick(800, false), Request::Settings);
-    QVERIFY(c.settingsReply(Id, replyAfter(run, {",#SETSSID,Elsewhere", ",#SETBRIDGED"}), 900));
+    QVERIFY(c.settingsReply(Id, reply, 900));
     QCOMPARE(c.outcome()->result, RunResult::Different);
-    QCOMPARE(c.outcome()->differences, QStringList{"SSID"});
-    QCOMPARE(c.outcome()->detail, QStringLiteral("the unit reports other values for: SSID"));
+    QCOMPARE(c.outcome()->differences, differences);
+    QCOMPARE(c.outcome()->detail, detail);
     QCOMPARE(RunResultWord(RunResult::Different), QByteArray("different"));
 }
 

@@ -1,13 +1,14 @@
 // The result of a run as the technician sees it and as the record keeps it:
 // the real window in this namespace, the simulator program in a second one,
 // fast time base. A good unit, one that loses power after the run's first
-// command, one that keeps its old SSID, one with firmware too old to report
-// its settings, and a record file that can't be written.
+// command, one that keeps its old SSID, one that keeps its old pass phrase,
+// one with firmware too old to report its settings, and a record file that
+// can't be written.
 #include "form1.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
+#include "skip_or_fail.h"
 #include "programming_test_support.h"
-#include "secret_text.h"
 #include "time_base.h"
 
 #include <QDir>
@@ -20,6 +21,13 @@ namespace {
 
 const QString UnitEntry = QStringLiteral("00:11:AA:BB:CC:DD");
 const QByteArray PassPhrase = "correct horse";
+const QByteArray KeptPhrase = "kept-phrase-1"; // what a unit set up before holds
+// Both pass phrases in every form: clear, hexadecimal, and the hexadecimal of
+// the wire (start key 24861) and file (start key 38206) scrambling, worked
+// out apart from the program's code.
+const QList<QByteArray> SecretForms{
+    PassPhrase, "636F727265637420686F727365", "026A429AE2A24D36FCA1240B98", "F692D27DB07F709776ADA809BF",
+    KeptPhrase, "6B6570742D7068726173652D31", "0A7F3AA038E72DDB9AED6AF9AD", "FE774C105B1F2FA1A192E90572"};
 const QString Programmed =
     QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK.");
 
@@ -47,7 +55,7 @@ void TestRunResults::initTestCase()
 {
     QString why;
     if (!PrivateNetwork::enter(true, &why))
-        QSKIP(qPrintable(why));
+        VELTRA_SKIP_OR_FAIL(why);
     TimeBase::setFactor(0.1); // 80 ms progress ticks: the bar is full after about 3 s
     peer = new PrivateNetwork::PeerHost(QStringLiteral("results"));
     QVERIFY(peer->ok());
@@ -103,6 +111,11 @@ void TestRunResults::results_data()
     QTest::newRow("comes back with another SSID")
         << QStringList{"--ignore", "SETSSID"} << false << QByteArray("different")
         << "did not take the new settings: it reports other values for SSID.";
+    QTest::newRow("keeps its old pass phrase")
+        << QStringList{"--networks", "OldNet:-70:" + QString::fromLatin1(KeptPhrase) + ",TestNet:-60:"
+                           + QString::fromLatin1(PassPhrase),
+                       "--programmed-for", "OldNet", "--ignore", "SETPSK"}
+        << false << QByteArray("different") << "did not take the new settings: it reports other values for pass phrase.";
     QTest::newRow("firmware too old to report settings")
         << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << Programmed;
     QTest::newRow("record can't be written") << QStringList{} << true << QByteArray() << Programmed;
@@ -168,10 +181,10 @@ void TestRunResults::results()
     QCOMPARE(fields.value(5), QByteArray("WPA / WPA2"));
     QCOMPARE(fields.value(6), QByteArray("Bridged"));
     QCOMPARE(fields.value(9), result);
-    // The pass phrase in no form.
-    const QByteArray whole = record.join('\n').toUpper();
-    for (const QByteArray &secret : {PassPhrase, StrToHex(PassPhrase), StrToHex(ScrambleText(PassPhrase, UnitStartKey))})
-        QVERIFY(!whole.contains(secret.toUpper()));
+    // No pass phrase in any form, in the record or the message.
+    const QByteArray whole = (record.join('\n') + '\n' + catcher.boxes[0].text.toLatin1()).toUpper();
+    for (const QByteArray &secret : SecretForms)
+        QVERIFY2(!whole.contains(secret.toUpper()), secret.constData());
 }
 
 QTEST_MAIN(TestRunResults)

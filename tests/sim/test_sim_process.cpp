@@ -157,6 +157,9 @@ void TestSimProcess::refusesBadOptions_data()
                                                     QStringLiteral("0011AABBCCDD,0011AABBCCDE")};
     QTest::newRow("negative heartbeat") << QStringList{QStringLiteral("--heartbeat-ms"), QStringLiteral("-5")};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("extra")};
+    QTest::newRow("programmed for an open network")
+        << QStringList{QStringLiteral("--networks"), QStringLiteral("Guest:-70"), QStringLiteral("--programmed-for"),
+                       QStringLiteral("Guest")};
 }
 
 void TestSimProcess::refusesBadOptions()
