@@ -14,6 +14,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// "soft hard" of the process's core file size limit.
+QByteArray coreFileLimits(const QString &proc)
+{
+    QFile limits(proc + QStringLiteral("/limits"));
+    if (!limits.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : limits.readAll().split('\n'))
+        if (line.startsWith("Max core file size")) {
+            const QList<QByteArray> fields = line.mid(18).simplified().split(' ');
+            return fields.value(0) + ' ' + fields.value(1);
+        }
+    return {};
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+} // namespace
+
 class TestSecretsInMemory : public QObject {
     Q_OBJECT
 private slots:
@@ -59,17 +83,9 @@ void TestSecretsInMemory::noCoreDumpNoAttach()
     // setpriv becomes the program in the same process.
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget(),
                               QFileInfo(program).canonicalFilePath(), 10000);
-    QFile limits(proc + QStringLiteral("/limits"));
-    QVERIFY(limits.open(QIODevice::ReadOnly));
-    const QByteArray text = limits.readAll();
-    const qsizetype at = text.indexOf("Max core file size");
-    QVERIFY(at >= 0);
-    const QList<QByteArray> fields = text.mid(at + 18, text.indexOf('\n', at) - at - 18).simplified().split(' ');
-    QCOMPARE(fields.value(0), QByteArray("0"));
-    QCOMPARE(fields.value(1), QByteArray("0"));
-    struct stat st {};
-    QCOMPARE(::stat(QFile::encodeName(proc + QStringLiteral("/status")).constData(), &st), 0);
-    QCOMPARE(st.st_uid, uid_t(0)); // not dumpable: not the user's own
+    // The program sets both as its first step, a moment after the exec.
+    QTRY_COMPARE_WITH_TIMEOUT(coreFileLimits(proc), QByteArray("0 0"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ownerOf(proc + QStringLiteral("/status")), uid_t(0), 10000); // not dumpable
     p.kill();
     p.waitForFinished();
 }
