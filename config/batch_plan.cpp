@@ -18,10 +18,6 @@ constexpr qint64 PlanFileLimit = 1024 * 1024;
 Plan ReadPlan(const QString &path, const ProgramEntries &base)
 {
     Plan plan;
-    auto problem = [&](int line, const QString &field, const QString &why) {
-        plan.problems << (field.isEmpty() ? QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(why)
-                                          : QStringLiteral("%1:%2: %3: %4").arg(path).arg(line).arg(field, why));
-    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         plan.problems << QStringLiteral("%1: can't read the plan: %2").arg(path, file.errorString());
@@ -31,7 +27,17 @@ Plan ReadPlan(const QString &path, const ProgramEntries &base)
         plan.problems << QStringLiteral("%1: %2 bytes; a plan is at most 1 MiB").arg(path).arg(file.size());
         return plan;
     }
-    const CsvText csv = ReadCsv(QString::fromUtf8(file.readAll()));
+    return ReadPlanText(file.readAll(), path, QFileInfo(path).absoluteDir(), base);
+}
+
+Plan ReadPlanText(const QByteArray &text, const QString &path, const QDir &baseDir, const ProgramEntries &base)
+{
+    Plan plan;
+    auto problem = [&](int line, const QString &field, const QString &why) {
+        plan.problems << (field.isEmpty() ? QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(why)
+                                          : QStringLiteral("%1:%2: %3: %4").arg(path).arg(line).arg(field, why));
+    };
+    const CsvText csv = ReadCsv(QString::fromUtf8(text));
     if (!csv.error.isEmpty()) {
         plan.problems << QStringLiteral("%1:%2").arg(path, csv.error.mid(4)); // "line N: ..." -> "N: ..."
         return plan;
@@ -56,7 +62,6 @@ Plan ReadPlan(const QString &path, const ProgramEntries &base)
     if (!plan.problems.isEmpty())
         return plan;
 
-    const QDir baseDir = QFileInfo(path).absoluteDir();
     QSet<QByteArray> seen;
     for (qsizetype r = 1; r < csv.records.size(); ++r) {
         const CsvRecord &record = csv.records[r];

@@ -4,6 +4,7 @@
 // unit. Every problem of every row is found before anything is sent.
 #include "program_commands.h"
 
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,3 +25,7 @@ struct Plan {
 
 // Empty cells take base's value (the window's start entries).
 Plan ReadPlan(const QString &path, const ProgramEntries &base);
+
+// The plan in text, as read from the file `name` (which problems name);
+// secret files named in it are taken from baseDir.
+Plan ReadPlanText(const QByteArray &text, const QString &name, const QDir &baseDir, const ProgramEntries &base);
