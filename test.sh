@@ -5,18 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-packages.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j2
-exec unshare -n bash -c '
-  set -e
-  ip link set lo up
-  # A veth pair whose far end stays here stands in for a LAN (not every
-  # kernel has dummy interfaces).
-  ip link add veltra0 type veth peer name veltra1
-  ip addr add 169.254.77.1/16 dev veltra0
-  ip link set veltra1 up
-  ip link set veltra0 up
-  ip route add default dev veltra0
-  cd build
-  ctest --output-on-failure -j2 "$@"
-' ctest-in-namespace "$@"
+exec tools/in-test-namespace.sh build ctest --output-on-failure -j2 "$@"

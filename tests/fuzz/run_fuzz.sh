@@ -32,7 +32,8 @@ run)
     # are checked by the sanitizer build of the whole suite instead.
     extra=
     if [ "$target" = fuzz_datagram ]; then
-        extra=-detect_leaks=0
+        # Long enough to cross the handler's 2,048-byte limit (plus the scene byte).
+        extra="-detect_leaks=0 -max_len=2100"
         ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
         export ASAN_OPTIONS
     fi
