@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTest>
 
 struct CliResult {
     int exitCode = -1;
@@ -13,6 +14,8 @@ struct CliResult {
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
 
+// Events keep being dispatched meanwhile, so a unit the test runs itself
+// (sockets on its event loop) answers the program.
 inline CliResult runVeltra(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
                            int timeoutMs = 120000)
 {
@@ -20,7 +23,9 @@ inline CliResult runVeltra(const QStringList &args, const QProcessEnvironment &e
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELTRA_CLI), args);
     CliResult r;
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)) {
         p.kill();
         p.waitForFinished();
     }

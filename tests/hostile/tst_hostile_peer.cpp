@@ -69,7 +69,7 @@ private:
     // The window, and the unit on the wire answering it; the unit is selected.
     void startWindowWithUnit(const SimUnit &sim);
     void programAndWaitForTheBox(ModalBoxCatcher &catcher);
-    // veltra as a process; the event loop runs meanwhile, so the unit answers.
+    // veltra as a process, with the unit of the test answering it.
     CliResult veltra(const QStringList &args);
     // Sends as the attacker and waits until the window has logged it.
     void attack(const QByteArray &datagram);
@@ -147,20 +147,7 @@ CliResult TestHostilePeer::veltra(const QStringList &args)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), cliHome.path());
     env.remove(QStringLiteral("USERPROFILE"));
     env.insert(QStringLiteral("HOME_PSK"), QStringLiteral("correct horse"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELTRA_CLI), args);
-    CliResult r;
-    if (!p.waitForStarted(5000))
-        return r;
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runVeltra(args, env);
 }
 
 void TestHostilePeer::attack(const QByteArray &datagram)

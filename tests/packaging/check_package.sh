@@ -146,15 +146,10 @@ setpriv --reuid="$uid" --regid="$(id -g nobody)" --clear-groups test -x "$progra
   fail "user nobody can't reach $program (a folder on its path is closed to others)"
 # A namespace of its own with one link-local interface: nothing leaves this
 # machine, and the program's network check finds an address.
-unshare -n bash -s "$program" "$home" "$uid" "$work/run.log" <<'INNER' || fail "the unprivileged run (log above)"
+in_namespace="$(dirname "$0")/../../tools/in-test-namespace.sh"
+"$in_namespace" / bash -s "$program" "$home" "$uid" "$work/run.log" <<'INNER' || fail "the unprivileged run (log above)"
 set -euo pipefail
 program=$1 home=$2 uid=$3 log=$4
-ip link set lo up
-ip link add vpk0 type veth peer name vpk1
-ip addr add 169.254.66.1/16 dev vpk0
-ip link set vpk1 up
-ip link set vpk0 up
-ip route add default dev vpk0
 env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" \
   QT_QPA_PLATFORM=offscreen \
   setpriv --reuid="$uid" --regid="$(id -g nobody)" --clear-groups "$program" >"$log" 2>&1 &
