@@ -11,7 +11,7 @@ BoundedRead ReadBounded(const QString &path, qint64 cap)
 {
     BoundedRead result;
     auto failed = [&](int error) {
-        result.status = error == ENOENT ? BoundedRead::Missing : BoundedRead::Unreadable;
+        result.status = error == ENOENT || error == ENOTDIR ? BoundedRead::Missing : BoundedRead::Unreadable;
         result.error = QString::fromLocal8Bit(std::strerror(error));
         result.content.clear();
         return result;

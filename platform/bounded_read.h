@@ -7,7 +7,7 @@
 
 struct BoundedRead {
     enum Status { Ok, Missing, Unreadable, TooLarge };
-    Status status = Ok;
+    Status status = Ok; // Missing: no such file, or a part of its path is no folder
     QByteArray content; // when Ok
     QString error;      // the system's reason when Unreadable
 };
