@@ -22,6 +22,10 @@ const QString UnitEntry = QStringLiteral("00:11:AA:BB:CC:DD");
 const QByteArray PassPhrase = "correct horse";
 const QString Programmed =
     QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK.");
+// Old firmware came back but could not be checked: the message says so.
+const QString ProgrammedUnchecked =
+    Programmed + QStringLiteral("\n\nThis unit's firmware is older than 2.5.0: it cannot report its settings, so the "
+                                "settings were not checked.");
 
 } // namespace
 
@@ -104,7 +108,7 @@ void TestRunResults::results_data()
         << QStringList{"--ignore", "SETSSID"} << false << QByteArray("different")
         << "did not take the new settings: it reports other values for SSID.";
     QTest::newRow("firmware too old to report settings")
-        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << Programmed;
+        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << ProgrammedUnchecked;
     QTest::newRow("record can't be written") << QStringList{} << true << QByteArray() << Programmed;
 }
 
@@ -141,12 +145,15 @@ void TestRunResults::results()
     QTRY_VERIFY_WITH_TIMEOUT(!form->Programming && !catcher.boxes.isEmpty(), 30000);
     QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
 
-    const bool success = message == Programmed;
-    QVERIFY2(catcher.boxes[0].text.contains(message), qPrintable(catcher.boxes[0].text));
+    const bool success = message.startsWith(Programmed);
+    if (success)
+        QCOMPARE(catcher.boxes[0].text, message);
+    else
+        QVERIFY2(catcher.boxes[0].text.contains(message), qPrintable(catcher.boxes[0].text));
     QCOMPARE(catcher.boxes[0].icon, success ? QMessageBox::Information : QMessageBox::Warning);
     for (const auto &box : catcher.boxes)
         if (!success)
-            QVERIFY(box.text != Programmed);
+            QVERIFY(!box.text.startsWith(Programmed));
     // Success moves on to the next unit; otherwise the unit stays selected for another try.
     QCOMPARE(form->SelectedUnitId, success ? QByteArray() : QByteArray("0011AABBCCDD"));
 
