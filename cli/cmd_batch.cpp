@@ -122,6 +122,14 @@ int runBatch(const QStringList &args)
         return opened; // said; nothing was sent
 
     Interrupt::install(true);
+    bool programming = false;
+    Interrupt::setNotice([&] {
+        if (programming && !Interrupt::stopNow())
+            Cli::err() << "Stopping after this unit; Ctrl+C again stops it at its next command.\n";
+        else if (programming)
+            Cli::err() << "Stopping at the next command.\n";
+        Cli::err().flush();
+    });
 
     int done = 0, failed = 0, unseen = 0, worst = Cli::Success;
     QSet<QByteArray> finished;
@@ -190,10 +198,12 @@ int runBatch(const QStringList &args)
             const PlanRow *row = rowFor(unitId);
             finished.insert(unitId);
             progress(QStringLiteral("programming %1...").arg(UnitIdDisplay(unitId)));
+            programming = true;
             const ProgramRun run = ProgramUnit(session, unitId, row->entries, [&](const QString &line) {
                 Cli::err() << "  " << line << "\n";
                 Cli::err().flush();
             });
+            programming = false;
             const ProgrammingRecordRow &record = run.row;
             if (const QString recordError = AppendToRecord(record); !recordError.isEmpty()) {
                 Cli::err() << "veltra batch: " << recordError << "\n";
@@ -220,8 +230,10 @@ int runBatch(const QStringList &args)
                 worst = Cli::NotHeard;
         }
     } catch (const VeltraError &e) {
+        Interrupt::setNotice({});
         return Cli::fail(name, e.text(), Cli::Failed);
     }
+    Interrupt::setNotice({}); // it refers to this function's state
     QString notes;
     if (Interrupt::stopAfterUnit())
         notes += QStringLiteral("; stopped by the user");

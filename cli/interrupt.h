@@ -3,6 +3,7 @@
 // command boundary and says how far it got, rather than dying mid-unit with
 // nothing recorded.
 #include <QString>
+#include <functional>
 
 namespace Interrupt {
 
@@ -10,6 +11,10 @@ namespace Interrupt {
 // the first Ctrl+C only asks that no further unit be started; the next one,
 // or a SIGTERM, stops the run under way. Otherwise either signal does.
 void install(bool gentleFirstSigint);
+
+// Called on the main thread, from the event loop, soon after each signal
+// caught (so a command can say what it will do about it).
+void setNotice(std::function<void()> notice);
 
 // A signal asked the run under way to stop at its next command boundary.
 bool stopNow();
