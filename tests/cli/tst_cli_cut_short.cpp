@@ -75,6 +75,12 @@ std::pair<int, QString> lastSent(const QString &err)
     return last;
 }
 
+// What stderr says of a unit a stop left part-way.
+QString partlyProgrammed(const QString &unit, int sent)
+{
+    return QStringLiteral("unit %1 may be partly programmed: %2 of 8 commands sent; program it again\n").arg(unit).arg(sent);
+}
+
 // The receive queue and drop count of the UDP socket on port 50000 in this
 // namespace, from /proc/net/udp.
 struct PortQueue {
@@ -129,6 +135,8 @@ private:
     std::unique_ptr<QProcess> startSim(const QString &unit, const QStringList &extra = {});
     QProcessEnvironment env(double timeFactor = 0.2) const;
     QList<QByteArray> recordLines() const;
+    // A plan file in the test's folder; its path, or empty.
+    QString writePlan(const QByteArray &content) const;
     std::unique_ptr<PrivateNetwork::PeerHost> peer;
     std::unique_ptr<QTemporaryDir> home;
 };
@@ -187,6 +195,14 @@ QList<QByteArray> TestCliCutShort::recordLines() const
     return f.readAll().trimmed().split('\n');
 }
 
+QString TestCliCutShort::writePlan(const QByteArray &content) const
+{
+    QFile f(home->filePath(QStringLiteral("plan.csv")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    return f.fileName();
+}
+
 void TestCliCutShort::programInterrupted_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -216,10 +232,7 @@ void TestCliCutShort::programInterrupted()
 
     const auto [sent, keyword] = lastSent(veltra.err);
     QVERIFY2(sent >= 3 && sent < 8, qPrintable(veltra.err));
-    QVERIFY2(veltra.err.contains(QStringLiteral("unit 00:11:AA:BB:CC:31 may be partly programmed: %1 of 8 commands "
-                                                "sent; program it again\n")
-                                     .arg(sent)),
-             qPrintable(veltra.err));
+    QVERIFY2(veltra.err.contains(partlyProgrammed(QStringLiteral("00:11:AA:BB:CC:31"), sent)), qPrintable(veltra.err));
     QVERIFY2(out.contains(QStringLiteral("Result:    interrupted")), qPrintable(out));
     const QString detail = QStringLiteral("interrupted by %1 after %2 of 8 commands were sent; the last was %3")
                                .arg(name)
@@ -247,15 +260,13 @@ void TestCliCutShort::programInterrupted()
 void TestCliCutShort::batchSecondCtrlCInterruptsTheUnit()
 {
     const QString unit = QStringLiteral("0011AABBCC32");
-    QFile plan(home->filePath(QStringLiteral("plan.csv")));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("unit,ssid,passphrase_env\n0011AABBCC32,HomeNet,SITE_PSK\n0011AABBCC33,HomeNet,SITE_PSK\n");
-    plan.close();
+    const QString plan = writePlan("unit,ssid,passphrase_env\n0011AABBCC32,HomeNet,SITE_PSK\n0011AABBCC33,HomeNet,SITE_PSK\n");
+    QVERIFY(!plan.isEmpty());
     Sim sim{startSim(unit)};
     QVERIFY(sim.p);
     const QString report = home->filePath(QStringLiteral("report.csv"));
     Running veltra(env(0.5));
-    veltra.start({QStringLiteral("batch"), plan.fileName(), QStringLiteral("--report"), report});
+    veltra.start({QStringLiteral("batch"), plan, QStringLiteral("--report"), report});
     QTRY_VERIFY_WITH_TIMEOUT(veltra.err.contains(QStringLiteral("sending 2/8")), 30000);
     veltra.signal(SIGINT);
     QTRY_VERIFY_WITH_TIMEOUT(veltra.err.contains(QStringLiteral("Stopping after this unit")), 10000);
@@ -264,10 +275,7 @@ void TestCliCutShort::batchSecondCtrlCInterruptsTheUnit()
 
     const auto [sent, keyword] = lastSent(veltra.err);
     QVERIFY2(sent >= 2 && sent < 8, qPrintable(veltra.err));
-    QVERIFY2(veltra.err.contains(QStringLiteral("unit 00:11:AA:BB:CC:32 may be partly programmed: %1 of 8 commands "
-                                                "sent; program it again\n")
-                                     .arg(sent)),
-             qPrintable(veltra.err));
+    QVERIFY2(veltra.err.contains(partlyProgrammed(QStringLiteral("00:11:AA:BB:CC:32"), sent)), qPrintable(veltra.err));
     QVERIFY2(veltra.err.contains(QStringLiteral("stopped by the user")), qPrintable(veltra.err));
     QFile f(report);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -329,13 +337,11 @@ void TestCliCutShort::recordOnAFullDisk()
 // A report that can't be written stops the batch before anything is sent.
 void TestCliCutShort::reportOnAFullDisk()
 {
-    QFile plan(home->filePath(QStringLiteral("plan.csv")));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("unit,ssid,passphrase_env\n*,HomeNet,SITE_PSK\n");
-    plan.close();
+    const QString plan = writePlan("unit,ssid,passphrase_env\n*,HomeNet,SITE_PSK\n");
+    QVERIFY(!plan.isEmpty());
     QProcessEnvironment e = env(0.05);
     e.insert(QStringLiteral("SITE_PSK"), QStringLiteral("veltra-demo"));
-    const CliResult r = runVeltra({QStringLiteral("--demo"), QStringLiteral("batch"), plan.fileName(),
+    const CliResult r = runVeltra({QStringLiteral("--demo"), QStringLiteral("batch"), plan,
                                    QStringLiteral("--report"), QStringLiteral("/dev/full"), QStringLiteral("--timeout"),
                                    QStringLiteral("20")},
                                   e);
@@ -358,11 +364,9 @@ void TestCliCutShort::demoRunsLeaveTheRecordAlone()
     QVERIFY2(program.exitCode == 0, qPrintable(program.err));
     QCOMPARE(program.json().value(QStringLiteral("result")).toString(), QStringLiteral("confirmed"));
 
-    QFile plan(home->filePath(QStringLiteral("plan.csv")));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("unit,ssid,passphrase_env\n02564C000002,HomeNet,SITE_PSK\n");
-    plan.close();
-    const CliResult batch = runVeltra({QStringLiteral("--demo"), QStringLiteral("batch"), plan.fileName(),
+    const QString plan = writePlan("unit,ssid,passphrase_env\n02564C000002,HomeNet,SITE_PSK\n");
+    QVERIFY(!plan.isEmpty());
+    const CliResult batch = runVeltra({QStringLiteral("--demo"), QStringLiteral("batch"), plan,
                                        QStringLiteral("--timeout"), QStringLiteral("60")},
                                       e);
     QVERIFY2(batch.exitCode == 0, qPrintable(batch.err));
@@ -375,12 +379,10 @@ void TestCliCutShort::demoRunsLeaveTheRecordAlone()
 // the socket drops none, and compares its peak memory with its memory before.
 void TestCliCutShort::memoryStaysFlatUnderAHeartbeatFlood()
 {
-    QFile plan(home->filePath(QStringLiteral("plan.csv")));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("unit,ssid,passphrase_env\n0011AABBCC99,HomeNet,SITE_PSK\n");
-    plan.close();
+    const QString plan = writePlan("unit,ssid,passphrase_env\n0011AABBCC99,HomeNet,SITE_PSK\n");
+    QVERIFY(!plan.isEmpty());
     Running veltra(env());
-    veltra.start({QStringLiteral("batch"), plan.fileName(), QStringLiteral("--timeout"), QStringLiteral("3600")});
+    veltra.start({QStringLiteral("batch"), plan, QStringLiteral("--timeout"), QStringLiteral("3600")});
     QVERIFY(veltra.p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(port50000().queued >= 0, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(veltra.err.contains(QStringLiteral("waiting for units")), 20000);

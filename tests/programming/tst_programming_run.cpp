@@ -78,6 +78,8 @@ private slots:
 private:
     // A unit on the wire that answers like a real one, for runs that complete.
     void answerAsAUnit();
+    // The unit selected, with a WPA network to program it for.
+    void selectUnitFor(const QString &ssid);
 
     TemporaryProfile profile;
     PrivateNetwork::PeerHost *unit = nullptr;
@@ -91,6 +93,15 @@ void TestProgrammingRun::answerAsAUnit()
     wireUnit = std::make_unique<WireUnit>(unit->openUdpSocket(0), "169.254.20.1", SimUnit(UnitId));
     QVERIFY(wireUnit->ok());
     wire->onDatagram = [this](const QByteArray &datagram) { wireUnit->hear(datagram); };
+}
+
+void TestProgrammingRun::selectUnitFor(const QString &ssid)
+{
+    RunEntries entries;
+    entries.ssid = ssid;
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
 }
 
 void TestProgrammingRun::initTestCase()
@@ -198,11 +209,7 @@ void TestProgrammingRun::datagramsOfARun()
 
 void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()
 {
-    RunEntries entries;
-    entries.ssid = "Before";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("Before");
     // Changes made while the run pauses after a command count for the later ones.
     wire->onDatagram = [this](const QByteArray &) {
         const int heard = int(wire->datagrams.size());
@@ -402,11 +409,7 @@ void TestProgrammingRun::confirmingReplyIsNotPutIntoTheForm()
 
 void TestProgrammingRun::failedSendEndsTheRunCleanly()
 {
-    RunEntries entries;
-    entries.ssid = "HomeNet";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("HomeNet");
     form->LStatus->setText("Status: AUTHENTICATED @ -58dBm");
     form->LFirmwareVersion->setText("FW: 2.5.0");
     // The unit was heard on the link to it; commands leave there.
@@ -527,11 +530,7 @@ void TestProgrammingRun::closingTheWindowRecordsTheRun()
 {
     QFETCH(int, closeAfter);
     QFETCH(QByteArray, detail);
-    RunEntries entries;
-    entries.ssid = "HomeNet";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("HomeNet");
     form->show();
     wire->onDatagram = [&](const QByteArray &) {
         if (wire->datagrams.size() == closeAfter)
@@ -588,11 +587,7 @@ void TestProgrammingRun::demoRunIsNotRecorded()
 // warning is up, status polling waits, so no error box comes over it.
 void TestProgrammingRun::warningHoldsPollingBack()
 {
-    RunEntries entries;
-    entries.ssid = "HomeNet";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("HomeNet");
     const QString link = unit->localInterface();
     form->Units.heard(UnitId, DatagramOrigin{int(::if_nametoindex(qPrintable(link))), link.toLatin1(), 0, 0});
     forgetLastErrorShown();
@@ -628,11 +623,7 @@ void TestProgrammingRun::warningHoldsPollingBack()
 // run's own box waits until it is closed, never two at once.
 void TestProgrammingRun::resultWaitsForAnOpenBox()
 {
-    RunEntries entries;
-    entries.ssid = "HomeNet";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("HomeNet");
     answerAsAUnit();
     QList<std::pair<QString, int>> shown;
     BoxShowSpy spy([&](QMessageBox *box) {
