@@ -202,6 +202,13 @@ public:
     void Button8Click();
     // A programming run's confirmation, from its apply command to its end.
     std::shared_ptr<RunConfirmation> RunCheck;
+    // The run under way: its unit, the commands it has sent and how many it
+    // sends in all. Closing the window in the middle records it as
+    // interrupted (RecordInterruptedRun, run by every way out).
+    QByteArray RunUnitId;
+    QList<QByteArray> RunSent;
+    qsizetype RunCommandCount = 0;
+    void RecordInterruptedRun();
     // Heartbeats and status replies tell the run's confirmation its unit is back.
     void RunUnitHeard(const QByteArray &raw, bool statusReply);
 

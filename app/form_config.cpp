@@ -50,13 +50,14 @@ void setStatusLabelsVisible(TForm1 &form, bool visible)
         label->setVisible(visible);
 }
 
-// Back to idle: no run, no commands pending, status polling on again.
-void endProgrammingRun(TForm1 &form)
+// Back to idle: no run, no commands pending, status polling on again
+// unless the caller resumes it later.
+void endProgrammingRun(TForm1 &form, bool resumePolling = true)
 {
     form.Programming = false;
     form.ProgressTickCount = 0;
     form.CommandsSent = false;
-    form.TStatusRefresh->setEnabled(true);
+    form.TStatusRefresh->setEnabled(resumePolling);
 }
 
 // A run that stopped at a failed send: the error is shown first, while the
@@ -76,10 +77,12 @@ qint64 runClockMs(const TForm1 &form)
     return qint64(form.ProgressTickCount) * ProgressTickMs;
 }
 
-// What the run has sent so far, in order: the confirmation compares the
-// unit's settings with these, not with entries changed since.
-void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
+// What the run has sent so far, in order, goes into form.RunSent: the
+// confirmation compares the unit's settings with these, not with entries
+// changed since.
+void sendProgramCommands(TForm1 &form)
 {
+    QList<QByteArray> &sent = form.RunSent;
     for (int step = 0; step < ProgramStepCount; ++step) {
         // Read afresh for every command: entries changed during the pauses
         // count for the commands not yet sent.
@@ -88,8 +91,17 @@ void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
             if (step == ProgramStepCount - 1)
                 form.RunCheck = std::make_shared<RunConfirmation>(form.SelectedUnitId, sent + QList{*command},
                                                                   form.FirmwareVersionNumber, runClockMs(form));
-            form.SendCommand(*command);
+            // Counted once it is out: the window closed in the pause behind
+            // it still finds it among the commands sent.
             sent.append(*command);
+            try {
+                form.SendCommand(*command);
+            } catch (const VeltraAbort &) {
+                throw;
+            } catch (...) {
+                sent.removeLast();
+                throw;
+            }
         }
     }
 }
@@ -102,16 +114,20 @@ QByteArray unitInterfaceName(const TForm1 &form, const QByteArray &unitId)
     return {};
 }
 
+// A run's boxes go through the one-box guard with the error boxes; the run
+// ends only while no other box is open (TProgressbarTimer).
 void showBox(TForm1 &form, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, QStringLiteral("Veltra Programmer"), text, QMessageBox::Ok, &form);
-    box.exec();
+    showOneBox(icon, text, &form);
 }
 
 // Appends the run's line to the record; the message to show when that failed.
+// Demo runs program simulated units: they stay out of the real record.
 std::optional<QString> recordRun(const TForm1 &form, const QByteArray &unitId, const QList<QByteArray> &commands,
                                  RunResult result, const QString &detail)
 {
+    if (form.DemoMode)
+        return std::nullopt;
     ProgrammingRecordRow row = RecordRowFromCommands(commands);
     row.time = QDateTime::currentDateTime();
     row.unit = unitId;
@@ -137,7 +153,9 @@ QString unitEntryText(const QByteArray &unitId)
 // leave the unit selected so that the user can try again at once.
 void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome &outcome)
 {
-    endProgrammingRun(form);
+    // Polling waits for the warning to be closed: a poll that fails would
+    // otherwise put its own box over it.
+    endProgrammingRun(form, false);
     form.ProgressBar1->setValue(0);
     form.BProgramUnit->setText(ProgramCaption);
     setStatusLabelsVisible(form, true);
@@ -154,15 +172,19 @@ void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome
                               "it is still selected.")
                    .arg(unitEntryText(unitId), outcome.detail);
     showBox(form, QMessageBox::Warning, text);
+    form.TStatusRefresh->setEnabled(true);
 }
 
-void completeProgrammingRun(TForm1 &form)
+void completeProgrammingRun(TForm1 &form, RunResult result)
 {
     form.ResetSelection();
     form.ProgressBar1->setValue(form.ProgressBar1->maximum());
     endProgrammingRun(form);
     form.BProgramUnit->setText(CompleteCaption);
-    showBox(form, QMessageBox::Information, ProgrammedMessage);
+    // A unit that came back on old firmware was heard, not checked: say so.
+    showBox(form, QMessageBox::Information,
+            result == RunResult::Returned ? ProgrammedMessage + QStringLiteral("\n\n") + QLatin1String(OldFirmwareNote)
+                                          : ProgrammedMessage);
 
     for (QLabel *label : {form.LStatus, form.LFirmwareVersion, form.LAPMAC})
         label->clear();
@@ -184,7 +206,7 @@ void finishProgrammingRun(TForm1 &form, const RunConfirmation &check)
     const auto recordFailure = recordRun(form, unitId, check.sentCommands(), outcome.result, outcome.detail);
     form.RunCheck.reset(); // check may go with it
     if (outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned)
-        completeProgrammingRun(form);
+        completeProgrammingRun(form, outcome.result);
     else
         failProgrammingRun(form, unitId, outcome);
     showRecordFailure(form, recordFailure);
@@ -227,10 +249,12 @@ void TForm1::BProgramUnitClick()
     setStatusLabelsVisible(*this, false);
     BLoadSettings->setEnabled(false);
 
-    QList<QByteArray> sent;
+    RunUnitId = SelectedUnitId;
+    RunSent.clear();
+    RunCommandCount = BuildProgramCommands(ReadProgramEntries(this)).size();
     QString error;
     try {
-        sendProgramCommands(*this, sent);
+        sendProgramCommands(*this);
     } catch (const VeltraAbort &) {
         throw; // the program is ending
     } catch (const VeltraError &e) {
@@ -263,9 +287,11 @@ void TForm1::TProgressbarTimer()
     const bool barFull = ProgressBar1->value() == ProgressBar1->maximum();
     if (!CommandsSent)
         return;
+    // The run's result waits while another box is open: never two at once.
+    const bool mayFinish = barFull && !standardErrorBoxOpen();
     if (!RunCheck) {
         // Commands sent without a confirmation: nothing can say it took.
-        if (barFull)
+        if (mayFinish)
             finishProgrammingRun(*this, RunConfirmation(SelectedUnitId, {}, FirmwareVersionNumber, 0));
         return;
     }
@@ -276,8 +302,23 @@ void TForm1::TProgressbarTimer()
         askForConfirmation(*this, *check, request);
         return;
     }
-    if (barFull && check->outcome())
+    if (mayFinish && check->outcome())
         finishProgrammingRun(*this, *check);
+}
+
+void TForm1::RecordInterruptedRun()
+{
+    if (!Programming)
+        return;
+    // Whatever the unit holds now is unknown: the record says how far the
+    // run got, and the run is over.
+    const QString detail =
+        InterruptedRunDetail(QStringLiteral("the window was closed"), RunSent, RunCommandCount);
+    const auto failure = recordRun(*this, RunUnitId, BuildProgramCommands(ReadProgramEntries(this)),
+                                   RunResult::Interrupted, detail);
+    RunCheck.reset();
+    endProgrammingRun(*this, false);
+    showRecordFailure(*this, failure);
 }
 
 void TForm1::RunUnitHeard(const QByteArray &raw, bool statusReply)

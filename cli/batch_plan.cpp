@@ -1,10 +1,10 @@
 #include "batch_plan.h"
 
+#include "bounded_read.h"
 #include "csv_reader.h"
 #include "program_fields.h"
 #include "program_validation.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -22,16 +22,16 @@ Plan ReadPlan(const QString &path, const ProgramEntries &base)
         plan.problems << (field.isEmpty() ? QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(why)
                                           : QStringLiteral("%1:%2: %3: %4").arg(path).arg(line).arg(field, why));
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        plan.problems << QStringLiteral("%1: can't read the plan: %2").arg(path, file.errorString());
+    const BoundedRead read = ReadBounded(path, PlanFileLimit);
+    if (read.status == BoundedRead::TooLarge) {
+        plan.problems << QStringLiteral("%1: more than 1 MiB; a plan is at most 1 MiB").arg(path);
         return plan;
     }
-    if (file.size() > PlanFileLimit) {
-        plan.problems << QStringLiteral("%1: %2 bytes; a plan is at most 1 MiB").arg(path).arg(file.size());
+    if (read.status != BoundedRead::Ok) {
+        plan.problems << QStringLiteral("%1: can't read the plan: %2").arg(path, read.error);
         return plan;
     }
-    const CsvText csv = ReadCsv(QString::fromUtf8(file.readAll()));
+    const CsvText csv = ReadCsv(QString::fromUtf8(read.content));
     if (!csv.error.isEmpty()) {
         plan.problems << QStringLiteral("%1:%2").arg(path, csv.error.mid(4)); // "line N: ..." -> "N: ..."
         return plan;
