@@ -137,6 +137,7 @@ void TForm1::RestartThisApp()
 
 void TForm1::requestTermination()
 {
+    RecordInterruptedRun();
     m_terminating = true;
     QCoreApplication::exit(0);
 }

@@ -218,11 +218,17 @@ public:
     void Button6Click();
     void Button7Click();
     void Button8Click();
-    // The unit a programming run programs: the one selected at the click.
-    // Its commands and its confirmation go there, whatever is selected later.
-    QByteArray RunUnitId;
     // A programming run's confirmation, from its apply command to its end.
     std::shared_ptr<RunConfirmation> RunCheck;
+    // The run under way: its unit (the one selected at the click: its
+    // commands and its confirmation go there, whatever is selected later),
+    // the commands it has sent and how many it sends in all. Closing the
+    // window in the middle records it as interrupted (RecordInterruptedRun,
+    // run by every way out).
+    QByteArray RunUnitId;
+    QList<QByteArray> RunSent;
+    qsizetype RunCommandCount = 0;
+    void RecordInterruptedRun();
     // Heartbeats and status replies tell the run's confirmation its unit is back.
     void RunUnitHeard(const QByteArray &raw, bool statusReply);
 

@@ -434,7 +434,10 @@ void TForm1::createControls()
     LSelected->resize(300, LSelected->height()); // room for the unit entry
     LBUnits = place(new TListBox(this), "LBUnits", 248, 24, 300, 65);
     LSites = label(this, "LSites", QStringLiteral("Step 2: Specify SSID (or select):"), 248, 104, &bold);
-    SpecifySSID = place(new TEditEx(this), "SpecifySSID", 248, 120, 300, EditHeight);
+    // The free-text entries leave out the line break a copied line brings.
+    auto *ssidEdit = place(new TEditEx(this), "SpecifySSID", 248, 120, 300, EditHeight);
+    ssidEdit->setDropsTrailingLineBreaks(true);
+    SpecifySSID = ssidEdit;
     LBSites = place(new TListBox(this), "LBSites", 248, 144, 300, 97);
     Label15 = label(this, "Label15", QStringLiteral("Step 3: Authentication Type:"), 248, 256, &arialBold);
     CBPSKorWEP = dropDown(this, "CBPSKorWEP", {QStringLiteral("WPA / WPA2"), QStringLiteral("WEP (Shared)"),
@@ -442,7 +445,9 @@ void TForm1::createControls()
 
     PSKPanel = panel(this, "PSKPanel", 248, 648, 313, 65);
     Label9 = label(PSKPanel, "Label9", QStringLiteral("PSK Password:"), 0, 2, &arialBold);
-    SpecifyPassword = place(new TEditEx(PSKPanel), "SpecifyPassword", 0, 18, 300, EditHeight);
+    auto *passwordEdit = place(new TEditEx(PSKPanel), "SpecifyPassword", 0, 18, 300, EditHeight);
+    passwordEdit->setDropsTrailingLineBreaks(true);
+    SpecifyPassword = passwordEdit;
     SpecifyPassword->setFont(arial);
     SpecifyPassword->setMaxLength(63);
     SpecifyPassword->setEchoMode(QLineEdit::Password);

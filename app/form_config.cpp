@@ -50,14 +50,15 @@ void setStatusLabelsVisible(TForm1 &form, bool visible)
         label->setVisible(visible);
 }
 
-// Back to idle: no run, no commands pending, status polling on again.
-void endProgrammingRun(TForm1 &form)
+// Back to idle: no run, no commands pending, status polling on again
+// unless the caller resumes it later.
+void endProgrammingRun(TForm1 &form, bool resumePolling = true)
 {
     form.Programming = false;
     form.ProgressTickCount = 0;
     form.CommandsSent = false;
     form.RunUnitId.clear();
-    form.TStatusRefresh->setEnabled(true);
+    form.TStatusRefresh->setEnabled(resumePolling);
 }
 
 // A run that stopped at a failed send: the error is shown first, while the
@@ -77,12 +78,13 @@ qint64 runClockMs(const TForm1 &form)
     return qint64(form.ProgressTickCount) * ProgressTickMs;
 }
 
-// What the run has sent so far, in order: the confirmation compares the
-// unit's settings with these, not with entries changed since. Every command
-// goes to the run's unit, selected at the click.
-void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
+// What the run has sent so far, in order, goes into form.RunSent: the
+// confirmation compares the unit's settings with these, not with entries
+// changed since. Every command goes to the run's unit, selected at the click.
+void sendProgramCommands(TForm1 &form)
 {
     const QByteArray unitId = form.RunUnitId;
+    QList<QByteArray> &sent = form.RunSent;
     for (int step = 0; step < ProgramStepCount; ++step) {
         // Read afresh for every command: entries changed during the pauses
         // count for the commands not yet sent.
@@ -91,8 +93,17 @@ void sendProgramCommands(TForm1 &form, QList<QByteArray> &sent)
             if (step == ProgramStepCount - 1)
                 form.RunCheck = std::make_shared<RunConfirmation>(unitId, sent + QList{*command},
                                                                   form.FirmwareNumberOf(unitId), runClockMs(form));
-            form.SendCommandTo(unitId, *command);
+            // Counted once it is out: the window closed in the pause behind
+            // it still finds it among the commands sent.
             sent.append(*command);
+            try {
+                form.SendCommandTo(unitId, *command);
+            } catch (const VeltraAbort &) {
+                throw;
+            } catch (...) {
+                sent.removeLast();
+                throw;
+            }
         }
     }
 }
@@ -105,16 +116,20 @@ QByteArray unitInterfaceName(const TForm1 &form, const QByteArray &unitId)
     return {};
 }
 
+// A run's boxes go through the one-box guard with the error boxes; the run
+// ends only while no other box is open (TProgressbarTimer).
 void showBox(TForm1 &form, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, QStringLiteral("Veltra Programmer"), text, QMessageBox::Ok, &form);
-    box.exec();
+    showOneBox(icon, text, &form);
 }
 
 // Appends the run's line to the record; the message to show when that failed.
+// Demo runs program simulated units: they stay out of the real record.
 std::optional<QString> recordRun(const TForm1 &form, const QByteArray &unitId, const QList<QByteArray> &commands,
                                  RunResult result, const QString &detail)
 {
+    if (form.DemoMode)
+        return std::nullopt;
     ProgrammingRecordRow row = RecordRowFromCommands(commands);
     row.time = QDateTime::currentDateTime();
     row.unit = unitId;
@@ -140,7 +155,9 @@ QString unitEntryText(const QByteArray &unitId)
 // leave the unit selected so that the user can try again at once.
 void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome &outcome)
 {
-    endProgrammingRun(form);
+    // Polling waits for the warning to be closed: a poll that fails would
+    // otherwise put its own box over it.
+    endProgrammingRun(form, false);
     form.ProgressBar1->setValue(0);
     form.BProgramUnit->setText(ProgramCaption);
     setStatusLabelsVisible(form, true);
@@ -158,15 +175,19 @@ void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome
                               "it is still selected.")
                    .arg(unitEntryText(unitId), outcome.detail);
     showBox(form, QMessageBox::Warning, text);
+    form.TStatusRefresh->setEnabled(true);
 }
 
-void completeProgrammingRun(TForm1 &form)
+void completeProgrammingRun(TForm1 &form, RunResult result)
 {
     form.ResetSelection();
     form.ProgressBar1->setValue(form.ProgressBar1->maximum());
     endProgrammingRun(form);
     form.BProgramUnit->setText(CompleteCaption);
-    showBox(form, QMessageBox::Information, ProgrammedMessage);
+    // A unit that came back on old firmware was heard, not checked: say so.
+    showBox(form, QMessageBox::Information,
+            result == RunResult::Returned ? ProgrammedMessage + QStringLiteral("\n\n") + QLatin1String(OldFirmwareNote)
+                                          : ProgrammedMessage);
 
     for (QLabel *label : {form.LStatus, form.LFirmwareVersion, form.LAPMAC})
         label->clear();
@@ -188,7 +209,7 @@ void finishProgrammingRun(TForm1 &form, const RunConfirmation &check)
     const auto recordFailure = recordRun(form, unitId, check.sentCommands(), outcome.result, outcome.detail);
     form.RunCheck.reset(); // check may go with it
     if (outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned)
-        completeProgrammingRun(form);
+        completeProgrammingRun(form, outcome.result);
     else
         failProgrammingRun(form, unitId, outcome);
     showRecordFailure(form, recordFailure);
@@ -235,10 +256,11 @@ void TForm1::BProgramUnitClick()
     RunUnitId = SelectedUnitId;
     // A read-back asked before the click must not land in the entries later.
     Asked.withdraw(UnitMessage::Settings);
-    QList<QByteArray> sent;
+    RunSent.clear();
+    RunCommandCount = BuildProgramCommands(ReadProgramEntries(this)).size();
     QString error;
     try {
-        sendProgramCommands(*this, sent);
+        sendProgramCommands(*this);
     } catch (const VeltraAbort &) {
         throw; // the program is ending
     } catch (const VeltraError &e) {
@@ -271,9 +293,11 @@ void TForm1::TProgressbarTimer()
     const bool barFull = ProgressBar1->value() == ProgressBar1->maximum();
     if (!CommandsSent)
         return;
+    // The run's result waits while another box is open: never two at once.
+    const bool mayFinish = barFull && !standardErrorBoxOpen();
     if (!RunCheck) {
         // Commands sent without a confirmation: nothing can say it took.
-        if (barFull)
+        if (mayFinish)
             finishProgrammingRun(*this, RunConfirmation(RunUnitId, {}, FirmwareNumberOf(RunUnitId), 0));
         return;
     }
@@ -284,8 +308,23 @@ void TForm1::TProgressbarTimer()
         askForConfirmation(*this, *check, request);
         return;
     }
-    if (barFull && check->outcome())
+    if (mayFinish && check->outcome())
         finishProgrammingRun(*this, *check);
+}
+
+void TForm1::RecordInterruptedRun()
+{
+    if (!Programming)
+        return;
+    // Whatever the unit holds now is unknown: the record says how far the
+    // run got, and the run is over.
+    const QString detail =
+        InterruptedRunDetail(QStringLiteral("the window was closed"), RunSent, RunCommandCount);
+    const auto failure = recordRun(*this, RunUnitId, BuildProgramCommands(ReadProgramEntries(this)),
+                                   RunResult::Interrupted, detail);
+    RunCheck.reset();
+    endProgrammingRun(*this, false);
+    showRecordFailure(*this, failure);
 }
 
 void TForm1::RunUnitHeard(const QByteArray &raw, bool statusReply)

@@ -69,9 +69,14 @@ void TForm1::ShowSendFailure(const QString &text)
         forgetLastErrorShown();
         return;
     }
-    if (SendFailureText.isEmpty() || LStatus->text() != SendFailureText)
-        StatusBeforeSendFailure = LStatus->text();
+    const QString previous = SendFailureText;
     SendFailureText = text;
+    // The status line belongs to the selected unit: with none selected it
+    // stays empty, and the failure is the clicked command's box alone.
+    if (SelectedUnitId.isEmpty())
+        return;
+    if (previous.isEmpty() || LStatus->text() != previous)
+        StatusBeforeSendFailure = LStatus->text();
     LStatus->setText(text);
 }
 

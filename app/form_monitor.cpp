@@ -69,7 +69,10 @@ void TForm1::PrepareMonitor()
     save->setObjectName(QStringLiteral("doSaveCapture"));
     save->setFont(doMonitor->font());
     save->setAutoDefault(false);
-    save->setGeometry(doMonitor->x(), doMonitor->y() + doMonitor->height() + 4, doMonitor->width(), doMonitor->height());
+    // Under the adapter list, in the strip that only hidden controls share:
+    // every control the panel shows stays whole and clickable.
+    save->setGeometry(AdapterList->x(), AdapterList->y() + AdapterList->height() + 2, doMonitor->width(),
+                      doMonitor->height());
     connect(save, &QPushButton::clicked, this, [this] {
         const TMonitorBase *monitor = UseWinPCap->isChecked() && MonitorPcap ? static_cast<TMonitorBase *>(MonitorPcap)
                                                                              : MonitorSocket;

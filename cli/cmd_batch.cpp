@@ -4,6 +4,7 @@
 #include "program_fields.h"
 #include "cli_command.h"
 #include "entry_defaults.h"
+#include "interrupt.h"
 #include "program_run.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
@@ -15,37 +16,35 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
-#include <atomic>
-#include <csignal>
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-
-void onInterrupt(int)
-{
-    g_interrupted = true;
-    // A second Ctrl+C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
+// Units heard and still to do, at most this many at a time; one beyond is
+// taken up with a later heartbeat.
+constexpr qsizetype MaxWaitingUnits = 4096;
 
 // The report: a header, then one line per unit as it is done, each flushed,
-// so a stop at any point leaves a complete report of what was done.
+// so a stop at any point leaves a complete report of what was done. Every
+// write is checked: the first failure is said, and remembered for the
+// exit code.
 class Report {
 public:
-    bool open(const QString &path, QString *why)
+    // Success, Usage when the file can't be opened (a bad path), Failed
+    // when it can't be written.
+    int open(const QString &path)
     {
+        m_name = path;
         if (path.isEmpty() || path == QLatin1String("-")) {
+            m_name = QStringLiteral("standard output");
             m_file.open(stdout, QIODevice::WriteOnly);
         } else {
             m_file.setFileName(path);
             if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                *why = QStringLiteral("can't write the report '%1': %2").arg(path, m_file.errorString());
-                return false;
+                fail(m_file.errorString());
+                return Cli::Usage;
             }
         }
-        write(ProgrammingRecordHeader().trimmed() + ",record");
-        return true;
+        return write(ProgrammingRecordHeader().trimmed() + ",record") ? Cli::Success : Cli::Failed;
     }
     // The record's columns, then the record line itself in one field.
     void add(const ProgrammingRecordRow &row)
@@ -53,14 +52,29 @@ public:
         const QByteArray line = FormatRecordLine(row).trimmed();
         write(line + ',' + CsvField(line));
     }
+    bool failed() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
 
 private:
-    void write(const QByteArray &line)
+    bool write(const QByteArray &line)
     {
-        m_file.write(line + '\n');
-        m_file.flush();
+        const QByteArray data = line + '\n';
+        if (m_file.write(data) == data.size() && m_file.flush())
+            return true;
+        fail(m_file.errorString());
+        return false;
+    }
+    void fail(const QString &why)
+    {
+        if (failed())
+            return;
+        m_error = QStringLiteral("can't write the report '%1': %2").arg(m_name, why);
+        Cli::err() << "veltra batch: " << m_error << "\n";
+        Cli::err().flush();
     }
     QFile m_file;
+    QString m_name;
+    QString m_error;
 };
 
 int runBatch(const QStringList &args)
@@ -84,7 +98,8 @@ int runBatch(const QStringList &args)
             parser, name,
             QStringLiteral("Programs the units of a plan as they appear, one after another, confirms each and "
                            "reports them all.\nCtrl+C stops after the unit being programmed; the report is complete "
-                           "up to there."),
+                           "up to there. A second Ctrl+C (or SIGTERM) stops that unit at its next command and "
+                           "reports it interrupted."),
             args))
         return *done;
     if (parser.positionalArguments().size() != 1)
@@ -103,13 +118,18 @@ int runBatch(const QStringList &args)
     }
 
     Report out;
-    QString why;
-    if (!out.open(parser.value(report), &why))
-        return Cli::fail(name, why, Cli::Usage);
+    if (const int opened = out.open(parser.value(report)); opened != Cli::Success)
+        return opened; // said; nothing was sent
 
-    g_interrupted = false;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    Interrupt::install(true);
+    bool programming = false;
+    Interrupt::setNotice([&] {
+        if (programming && !Interrupt::stopNow())
+            Cli::err() << "Stopping after this unit; Ctrl+C again stops it at its next command.\n";
+        else if (programming)
+            Cli::err() << "Stopping at the next command.\n";
+        Cli::err().flush();
+    });
 
     int done = 0, failed = 0, unseen = 0, worst = Cli::Success;
     QSet<QByteArray> finished;
@@ -124,6 +144,7 @@ int runBatch(const QStringList &args)
             lastProgress = line;
         }
     };
+    bool recordFailed = false;
     auto finish = [&](const ProgrammingRecordRow &row) {
         out.add(row);
         ++done;
@@ -139,68 +160,98 @@ int runBatch(const QStringList &args)
         QElapsedTimer clock;
         clock.start();
         const qint64 limitMs = qint64(*timeoutSeconds * 1000);
-        qsizetype cursor = 0;
+        auto rowFor = [&](const QByteArray &unitId) -> const PlanRow * {
+            for (const PlanRow &r : plan.units)
+                if (r.unitId == unitId)
+                    return &r;
+            if (plan.others && ParseUnitId(QString::fromLatin1(unitId)))
+                return &*plan.others;
+            return nullptr;
+        };
+        // Units heard and still to do, in the order first heard.
+        QList<QByteArray> waiting;
+        QSet<QByteArray> waitingSet;
+        const auto hearing = session.hearEach([&](const HeardDatagram &d) {
+            if (UnitMessage::classify(d.bytes) != UnitMessage::Heartbeat)
+                return;
+            const QByteArray unitId = ReplyParsing::unitIdFromHeartbeat(d.bytes);
+            if (finished.contains(unitId) || waitingSet.contains(unitId) || waiting.size() >= MaxWaitingUnits
+                || !rowFor(unitId))
+                return;
+            waiting.append(unitId);
+            waitingSet.insert(unitId);
+        });
         auto allListedDone = [&] {
             for (const PlanRow &r : plan.units)
                 if (!finished.contains(r.unitId))
                     return false;
             return true;
         };
-        while (!g_interrupted && clock.elapsed() < limitMs && !(allListedDone() && !plan.others)) {
+        while (!Interrupt::stopAfterUnit() && clock.elapsed() < limitMs && !(allListedDone() && !plan.others)) {
             progress(QStringLiteral("waiting for units..."));
-            // The next heartbeat of a unit still to do.
-            const PlanRow *row = nullptr;
-            QByteArray unitId;
-            for (; cursor < session.heard().size() && !row; ++cursor) {
-                const QByteArray &d = session.heard()[cursor].bytes;
-                if (UnitMessage::classify(d) != UnitMessage::Heartbeat)
-                    continue;
-                unitId = ReplyParsing::unitIdFromHeartbeat(d);
-                if (finished.contains(unitId))
-                    continue;
-                for (const PlanRow &r : plan.units)
-                    if (r.unitId == unitId)
-                        row = &r;
-                if (!row && plan.others && ParseUnitId(QString::fromLatin1(unitId)))
-                    row = &*plan.others;
-            }
-            if (!row) {
+            if (waiting.isEmpty()) {
                 session.listen(100);
                 continue;
             }
+            const QByteArray unitId = waiting.takeFirst();
+            waitingSet.remove(unitId);
+            const PlanRow *row = rowFor(unitId);
             finished.insert(unitId);
             progress(QStringLiteral("programming %1...").arg(UnitIdDisplay(unitId)));
-            const ProgrammingRecordRow record = ProgramUnit(session, unitId, row->entries, [&](const QString &line) {
+            programming = true;
+            const ProgramRun run = ProgramUnit(session, unitId, row->entries, [&](const QString &line) {
                 Cli::err() << "  " << line << "\n";
                 Cli::err().flush();
             });
-            if (const QString recordError = AppendToRecord(record); !recordError.isEmpty())
+            programming = false;
+            const ProgrammingRecordRow &record = run.row;
+            if (const QString recordError = AppendToRecord(record); !recordError.isEmpty()) {
                 Cli::err() << "veltra batch: " << recordError << "\n";
+                recordFailed = true;
+            }
             finish(record);
             Cli::err() << UnitIdDisplay(unitId) << ": " << RunResultWord(record.result)
                        << (record.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(record.detail)) << "\n";
+            if (record.result == RunResult::Returned)
+                Cli::err() << "  " << OldFirmwareNote << "\n";
+            if (record.result == RunResult::Interrupted)
+                Cli::err() << PartlyProgrammedMessage(run) << "\n";
+            Cli::err().flush();
         }
         // Units of the plan that never showed.
         for (const PlanRow &r : plan.units) {
             if (finished.contains(r.unitId))
                 continue;
             out.add(UnseenUnitRow(r.unitId, r.entries,
-                                  g_interrupted ? QStringLiteral("stopped before the unit was heard")
-                                                : QStringLiteral("not heard before the time-out")));
+                                  Interrupt::stopAfterUnit() ? QStringLiteral("stopped before the unit was heard")
+                                                             : QStringLiteral("not heard before the time-out")));
             ++unseen;
             if (worst == Cli::Success)
                 worst = Cli::NotHeard;
         }
     } catch (const VeltraError &e) {
+        Interrupt::setNotice({});
         return Cli::fail(name, e.text(), Cli::Failed);
     }
+    Interrupt::setNotice({}); // it refers to this function's state
+    QString notes;
+    if (Interrupt::stopAfterUnit())
+        notes += QStringLiteral("; stopped by the user");
+    if (out.failed())
+        notes += QStringLiteral("; the report is incomplete: ") + out.error();
+    if (recordFailed)
+        notes += QStringLiteral("; the programming record misses runs");
     Cli::err() << QStringLiteral("Summary: %1 unit(s) programmed: %2 confirmed, %3 failed; %4 not seen%5.\n")
                       .arg(done)
                       .arg(done - failed)
                       .arg(failed)
                       .arg(unseen)
-                      .arg(g_interrupted ? QStringLiteral("; stopped by the user") : QString());
+                      .arg(notes);
     Cli::err().flush();
+    if (Interrupt::stopNow())
+        return Interrupt::exitCode();
+    if (out.failed() || recordFailed)
+        return Cli::Failed;
     return worst;
 }
 

@@ -74,13 +74,15 @@ int runDoctor(const QStringList &args)
                 onWire[h.interfaceIndex].insert(h.unitId);
             };
         }
-        session.listen(int(*listenSeconds * 1000));
         QHash<int, QSet<QByteArray>> bySocket;
-        for (const HeardDatagram &d : session.heard()) {
-            if (UnitMessage::classify(d.bytes) != UnitMessage::Heartbeat)
-                continue;
-            diagnosis.heardByProgram(d.origin.interfaceIndex);
-            bySocket[d.origin.interfaceIndex].insert(ReplyParsing::unitIdFromHeartbeat(d.bytes));
+        {
+            const auto hearing = session.hearEach([&](const HeardDatagram &d) {
+                if (UnitMessage::classify(d.bytes) != UnitMessage::Heartbeat)
+                    return;
+                diagnosis.heardByProgram(d.origin.interfaceIndex);
+                bySocket[d.origin.interfaceIndex].insert(ReplyParsing::unitIdFromHeartbeat(d.bytes));
+            });
+            session.listen(int(*listenSeconds * 1000));
         }
 
         QList<LocalInterface> interfaces = LocalInterfaces::list();

@@ -5,7 +5,7 @@
 #include "program_validation.h"
 #include "reply_parsing.h"
 #include "unit_message.h"
-#include "unit_session.h"
+#include "unit_query.h"
 #include "veltra_error.h"
 
 #include <QJsonArray>
@@ -45,14 +45,8 @@ int runList(const QStringList &args)
         QHash<QByteArray, QByteArray> firmware;
         if (parser.isSet(probe)) {
             for (const UnitPlace &u : units) {
-                const qsizetype from = session.mark();
-                session.send(u.unitId, ",#VERSION");
-                const auto reply = session.waitFor(
-                    [&](const QByteArray &d) {
-                        return UnitMessage::classify(d) == UnitMessage::Version
-                            && UnitMessage::isReplyFrom(u.unitId, d);
-                    },
-                    2000, from);
+                const auto reply = session.request(u.unitId, ",#VERSION",
+                                                   UnitQuery::replyOf(UnitMessage::Version, u.unitId), 2000);
                 if (reply)
                     firmware.insert(u.unitId, ReplyParsing::versionText(*reply).trimmed());
             }

@@ -3,6 +3,7 @@
 #include "cli_command.h"
 #include "cli_output.h"
 #include "entry_defaults.h"
+#include "interrupt.h"
 #include "ini_file.h"
 #include "program_fields.h"
 #include "program_run.h"
@@ -102,24 +103,46 @@ int runProgram(const QStringList &args)
         return Cli::Usage;
     }
 
+    // From here a Ctrl+C or SIGTERM stops at the next command boundary and
+    // the run is recorded as interrupted.
+    Interrupt::install(false);
     return UnitQuery::withSession(options, [&](UnitSession &session) {
-        if (!UnitQuery::findUnit(session, options))
+        if (!UnitQuery::findUnit(session, options)) {
+            if (Interrupt::stopNow())
+                return Cli::fail(options.command,
+                                 QStringLiteral("stopped by %1 before anything was sent.").arg(Interrupt::signalName()),
+                                 Interrupt::exitCode());
             return UnitQuery::notHeard(options, QStringLiteral("with a heartbeat"));
-        const ProgrammingRecordRow row = ProgramUnit(session, options.unitId, entries, [](const QString &line) {
+        }
+        const ProgramRun run = ProgramUnit(session, options.unitId, entries, [](const QString &line) {
             Cli::err() << line << "\n";
             Cli::err().flush();
         });
+        const ProgrammingRecordRow &row = run.row;
         const QString recordError = AppendToRecord(row);
+        const bool oldFirmware = row.result == RunResult::Returned;
         if (options.json) {
             QJsonObject o = RecordRowJson(row);
             if (!recordError.isEmpty())
                 o.insert(QStringLiteral("record_error"), recordError);
+            if (oldFirmware)
+                o.insert(QStringLiteral("note"), QLatin1String(OldFirmwareNote));
             Cli::printJson(o);
         } else {
             Cli::printFields(RecordRowFields(row));
+            if (oldFirmware) {
+                Cli::out() << "\n" << OldFirmwareNote << "\n";
+                Cli::out().flush();
+            }
         }
         if (!recordError.isEmpty())
             Cli::err() << "veltra program: " << recordError << "\n";
+        if (row.result == RunResult::Interrupted)
+            Cli::err() << PartlyProgrammedMessage(run) << "\n";
+        Cli::err().flush();
+        // A run the record doesn't hold is not a success, whatever the unit did.
+        if (!recordError.isEmpty() && row.result != RunResult::Interrupted)
+            return int(Cli::Failed);
         return ExitCodeFor(row.result);
     });
 }

@@ -25,10 +25,11 @@ int runSurvey(const QStringList &args)
         return Cli::Usage;
     return UnitQuery::withSession(options, [&](UnitSession &session) {
         UnitQuery::findUnit(session, options);
-        const qsizetype from = session.mark();
+        // A unit answers with one line per network it hears: a few dozen.
+        const UnitSession::Catch answers(session, UnitQuery::replyOf(UnitMessage::SiteSurvey, options.unitId), 1000);
         session.send(options.unitId, ",#SITESURVEY");
         session.listen(int(*collect * 1000));
-        const QList<QByteArray> replies = UnitQuery::repliesSince(session, options, UnitMessage::SiteSurvey, from);
+        const QList<QByteArray> &replies = answers.caught();
         if (replies.isEmpty())
             return UnitQuery::notHeard(options, QStringLiteral("a site survey"));
         QJsonArray networks;

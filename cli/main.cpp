@@ -26,8 +26,11 @@ void printOverview()
            "  --help     show this overview; 'veltra COMMAND --help' explains a command\n"
            "  --version  show the version\n"
            "\n"
-           "Exit codes: 0 success; 1 the unit answered but the result is wrong, or a send failed;\n"
-           "2 bad usage or a bad plan or file; 3 the unit was not heard or did not confirm.\n";
+           "Exit codes: 0 success (settings read back and matching, or on firmware before 2.5.0,\n"
+           "which can't report them, the unit came back unchecked); 1 the unit answered but the\n"
+           "result is wrong, a send failed, or the record or report could not be written; 2 bad\n"
+           "usage or a bad plan or file; 3 the unit was not heard or did not confirm; 130/143\n"
+           "stopped by Ctrl+C/SIGTERM (a unit it was programming may be partly programmed).\n";
     out.flush();
 }
 

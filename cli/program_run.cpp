@@ -2,6 +2,9 @@
 
 #include "cli_command.h"
 #include "cli_output.h"
+#include "interrupt.h"
+#include "program_validation.h"
+#include "unit_query.h"
 #include "reply_parsing.h"
 #include "run_confirmation.h"
 #include "settings_path.h"
@@ -16,32 +19,50 @@ namespace {
 // The window's progress bar: 38 ticks of its 800 ms timer.
 constexpr qint64 BarFullMs = 38 * 800;
 
-QString keyword(const QByteArray &commandText)
-{
-    // ",#SETSSID,HomeNet" -> "SETSSID": the arguments may hold a secret.
-    return QString::fromLatin1(commandText.mid(2).split(',').first());
-}
-
 QString firstLine(const QString &text)
 {
     return text.section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0);
 }
 
+// Tells the confirmation what the unit says, as it is heard.
+void feed(RunConfirmation &confirmation, const QByteArray &unitId, const QByteArray &d, qint64 nowMs)
+{
+    const QByteArray from = ReplyParsing::unitIdFromHeartbeat(d); // the first 12 characters
+    switch (UnitMessage::classify(d)) {
+    case UnitMessage::Heartbeat: confirmation.heard(from, false, nowMs); break;
+    case UnitMessage::Status:
+        if (UnitMessage::isReplyFrom(unitId, d))
+            confirmation.heard(unitId, true, nowMs);
+        break;
+    case UnitMessage::Settings: confirmation.settingsReply(from, d, nowMs); break;
+    default: break;
+    }
+}
+
 } // namespace
 
-ProgrammingRecordRow ProgramUnit(UnitSession &session, const QByteArray &unitId, const ProgramEntries &entries,
-                                 const std::function<void(const QString &)> &progress)
+ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const ProgramEntries &entries,
+                       const std::function<void(const QString &)> &progress)
 {
     const QList<QByteArray> commands = BuildProgramCommands(entries);
-    ProgrammingRecordRow row = RecordRowFromCommands(commands);
-    row.unit = unitId;
+    ProgramRun run;
+    run.total = commands.size();
+    run.row = RecordRowFromCommands(commands);
+    run.row.unit = unitId;
+    QList<QByteArray> sent;
     auto finish = [&](RunResult result, const QString &detail) {
-        row.time = QDateTime::currentDateTime();
+        run.row.time = QDateTime::currentDateTime();
         if (const auto place = session.directory().find(unitId))
-            row.interface = place->origin.interfaceName;
-        row.result = result;
-        row.detail = detail;
-        return row;
+            run.row.interface = place->origin.interfaceName;
+        run.row.result = result;
+        run.row.detail = detail;
+        run.sent = sent.size();
+        return run;
+    };
+    auto interrupted = [&] {
+        return finish(RunResult::Interrupted,
+                      InterruptedRunDetail(QStringLiteral("interrupted by ") + Interrupt::signalName(), sent,
+                                           commands.size()));
     };
     // Times in the program's own (unscaled) milliseconds.
     QElapsedTimer clock;
@@ -51,44 +72,37 @@ ProgrammingRecordRow ProgramUnit(UnitSession &session, const QByteArray &unitId,
     quint32 firmwareNumber = 0;
     try {
         progress(QStringLiteral("asking the firmware version"));
-        const qsizetype from = session.mark();
-        session.send(unitId, ",#VERSION");
-        const auto reply = session.waitFor(
-            [&](const QByteArray &d) {
-                return UnitMessage::classify(d) == UnitMessage::Version && UnitMessage::isReplyFrom(unitId, d);
-            },
-            TimeBase::scaled(2000), from);
+        const auto reply = session.request(unitId, ",#VERSION", UnitQuery::replyOf(UnitMessage::Version, unitId),
+                                           TimeBase::scaled(2000));
         if (reply) {
-            row.firmware = ReplyParsing::versionText(*reply).trimmed();
-            firmwareNumber = ReplyParsing::versionNumber(row.firmware).value_or(0);
+            run.row.firmware = ReplyParsing::versionText(*reply).trimmed();
+            firmwareNumber = ReplyParsing::versionNumber(run.row.firmware).value_or(0);
         }
         clock.restart(); // the run starts with its first set-command
-        qsizetype applyMark = session.mark();
+        std::optional<RunConfirmation> confirmation;
+        UnitSession::Listening hearing;
         for (int i = 0; i < commands.size(); ++i) {
-            progress(QStringLiteral("sending %1/%2 %3").arg(i + 1).arg(commands.size()).arg(keyword(commands[i])));
-            if (i + 1 == commands.size())
-                applyMark = session.mark();
+            if (Interrupt::stopNow())
+                return interrupted();
+            progress(QStringLiteral("sending %1/%2 %3")
+                         .arg(i + 1)
+                         .arg(commands.size())
+                         .arg(QString::fromLatin1(CommandKeyword(commands[i]))));
+            if (i + 1 == commands.size()) {
+                // The unit may be back already while the apply command's pause runs.
+                confirmation.emplace(unitId, commands, firmwareNumber, now());
+                hearing = session.hearEach(
+                    [&](const HeardDatagram &d) { feed(*confirmation, unitId, d.bytes, now()); });
+            }
             session.send(unitId, commands[i]);
+            sent.append(commands[i]); // out, even when a stop cut its pause short
         }
 
         progress(QStringLiteral("confirming"));
-        RunConfirmation confirmation(unitId, commands, firmwareNumber, now());
-        qsizetype cursor = applyMark;
-        while (!confirmation.outcome()) {
-            for (; cursor < session.heard().size(); ++cursor) {
-                const QByteArray &d = session.heard()[cursor].bytes;
-                const QByteArray from = ReplyParsing::unitIdFromHeartbeat(d); // the first 12 characters
-                switch (UnitMessage::classify(d)) {
-                case UnitMessage::Heartbeat: confirmation.heard(from, false, now()); break;
-                case UnitMessage::Status:
-                    if (UnitMessage::isReplyFrom(unitId, d))
-                        confirmation.heard(unitId, true, now());
-                    break;
-                case UnitMessage::Settings: confirmation.settingsReply(from, d, now()); break;
-                default: break;
-                }
-            }
-            const auto request = confirmation.tick(now(), now() >= BarFullMs);
+        while (confirmation && !confirmation->outcome()) {
+            if (Interrupt::stopNow())
+                return interrupted();
+            const auto request = confirmation->tick(now(), now() >= BarFullMs);
             try {
                 if (request == RunConfirmation::Request::Settings)
                     session.send(unitId, ",#GETSETTINGS");
@@ -97,14 +111,24 @@ ProgrammingRecordRow ProgramUnit(UnitSession &session, const QByteArray &unitId,
                 else
                     session.listen(TimeBase::scaled(50));
             } catch (const VeltraError &e) {
-                confirmation.requestFailed(firstLine(e.text()));
+                confirmation->requestFailed(firstLine(e.text()));
             }
         }
-        const RunOutcome &outcome = *confirmation.outcome();
+        if (!confirmation)
+            return finish(RunResult::NotConfirmed, QStringLiteral("the run sent no command"));
+        const RunOutcome &outcome = *confirmation->outcome();
         return finish(outcome.result, outcome.detail);
     } catch (const VeltraError &e) {
         return finish(RunResult::SendFailed, firstLine(e.text()));
     }
+}
+
+QString PartlyProgrammedMessage(const ProgramRun &run)
+{
+    return QStringLiteral("unit %1 may be partly programmed: %2 of %3 commands sent; program it again")
+        .arg(Cli::unitIdText(run.row.unit))
+        .arg(run.sent)
+        .arg(run.total);
 }
 
 ProgrammingRecordRow UnseenUnitRow(const QByteArray &unitId, const ProgramEntries &entries, const QString &detail)
@@ -119,6 +143,8 @@ ProgrammingRecordRow UnseenUnitRow(const QByteArray &unitId, const ProgramEntrie
 
 QString AppendToRecord(const ProgrammingRecordRow &row)
 {
+    if (Cli::demoMode())
+        return {};
     return AppendProgrammingRecord(RecordFilePath(), row).value_or(QString());
 }
 
@@ -131,6 +157,7 @@ int ExitCodeFor(RunResult result)
     case RunResult::SendFailed: return Cli::Failed;
     case RunResult::NotConfirmed:
     case RunResult::NotSeen: return Cli::NotHeard;
+    case RunResult::Interrupted: return Interrupt::exitCode();
     }
     return Cli::Failed;
 }

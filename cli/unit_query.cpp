@@ -8,17 +8,6 @@
 
 namespace UnitQuery {
 
-namespace {
-
-bool namesUnit(const QByteArray &datagram, const QByteArray &unitId)
-{
-    // The unit's own id at the front: a reply that merely mentions it is
-    // someone else's.
-    return UnitMessage::isReplyFrom(unitId, datagram);
-}
-
-} // namespace
-
 std::optional<int> parse(QCommandLineParser &parser, Options &options, const QString &description,
                          const QStringList &args)
 {
@@ -51,35 +40,28 @@ std::optional<int> parse(QCommandLineParser &parser, Options &options, const QSt
 
 bool findUnit(UnitSession &session, const Options &options)
 {
-    const auto heartbeat = session.waitFor(
-        [&](const QByteArray &d) {
-            return UnitMessage::classify(d) == UnitMessage::Heartbeat
-                && ReplyParsing::unitIdFromHeartbeat(d) == options.unitId;
-        },
-        options.waitMs);
-    return heartbeat.has_value();
+    if (session.directory().find(options.unitId))
+        return true;
+    const UnitSession::Catch heartbeat(session, [&](const QByteArray &d) {
+        return UnitMessage::classify(d) == UnitMessage::Heartbeat
+            && ReplyParsing::unitIdFromHeartbeat(d) == options.unitId;
+    });
+    return session.waitFor(heartbeat, options.waitMs).has_value();
+}
+
+UnitSession::Test replyOf(UnitMessage::ReplyKind kind, const QByteArray &unitId)
+{
+    return [kind, unitId](const QByteArray &d) {
+        // The unit's own id at the front: a reply that merely mentions it
+        // is someone else's.
+        return UnitMessage::classify(d) == kind && UnitMessage::isReplyFrom(unitId, d);
+    };
 }
 
 std::optional<QByteArray> ask(UnitSession &session, const Options &options, const QByteArray &commandText,
                               UnitMessage::ReplyKind kind, int ms)
 {
-    const qsizetype from = session.mark();
-    session.send(options.unitId, commandText);
-    return session.waitFor(
-        [&](const QByteArray &d) { return UnitMessage::classify(d) == kind && namesUnit(d, options.unitId); }, ms,
-        from);
-}
-
-QList<QByteArray> repliesSince(const UnitSession &session, const Options &options, UnitMessage::ReplyKind kind,
-                               qsizetype mark)
-{
-    QList<QByteArray> replies;
-    for (qsizetype i = mark; i < session.heard().size(); ++i) {
-        const QByteArray &d = session.heard()[i].bytes;
-        if (UnitMessage::classify(d) == kind && namesUnit(d, options.unitId))
-            replies << d;
-    }
-    return replies;
+    return session.request(options.unitId, commandText, replyOf(kind, options.unitId), ms);
 }
 
 int notHeard(const Options &options, const QString &what)

@@ -28,14 +28,13 @@ std::optional<int> parse(QCommandLineParser &parser, Options &options, const QSt
 // stays silent; commands then go out on every interface.
 bool findUnit(UnitSession &session, const Options &options);
 
+// A reply of that kind naming the unit.
+UnitSession::Test replyOf(UnitMessage::ReplyKind kind, const QByteArray &unitId);
+
 // Sends the command and returns the first reply of that kind naming the
 // unit, waiting at most ms after the send's pause.
 std::optional<QByteArray> ask(UnitSession &session, const Options &options, const QByteArray &commandText,
                               UnitMessage::ReplyKind kind, int ms = 3000);
-
-// Every reply of that kind naming the unit that arrived from mark on.
-QList<QByteArray> repliesSince(const UnitSession &session, const Options &options, UnitMessage::ReplyKind kind,
-                               qsizetype mark);
 
 // Prints the "not heard" error and returns its exit code.
 int notHeard(const Options &options, const QString &what);

@@ -2,6 +2,7 @@
 
 #include "cli_command.h"
 #include "demo_transport.h"
+#include "interrupt.h"
 #include "reply_parsing.h"
 #include "time_base.h"
 #include "udp_unit_transport.h"
@@ -11,6 +12,31 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+namespace {
+
+// How often a wait looks up from the event loop for a stop or its datagram.
+constexpr int WaitSliceMs = 50;
+
+// Runs the event loop in short slices until done() or ms have passed; a
+// stop asked by a signal ends it too.
+void hearUntil(int ms, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (done() || Interrupt::stopNow())
+            return;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(int(qMin<qint64>(left, WaitSliceMs)), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
 
 UnitSession::UnitSession(QObject *parent) : QObject(parent)
 {
@@ -26,15 +52,67 @@ UnitSession::UnitSession(QObject *parent) : QObject(parent)
         [this](const QByteArray &datagram, const DatagramOrigin &origin) { onDatagram(datagram, origin); });
 }
 
-UnitSession::~UnitSession() = default;
+UnitSession::~UnitSession()
+{
+    m_transport.reset(); // no datagram arrives while the handlers go
+}
+
+UnitSession::Listening::Listening(Listening &&other) noexcept
+    : m_session(std::exchange(other.m_session, nullptr)), m_id(other.m_id)
+{
+}
+
+UnitSession::Listening &UnitSession::Listening::operator=(Listening &&other) noexcept
+{
+    if (this != &other) {
+        if (m_session)
+            m_session->m_handlers.erase(m_id);
+        m_session = std::exchange(other.m_session, nullptr);
+        m_id = other.m_id;
+    }
+    return *this;
+}
+
+UnitSession::Listening::~Listening()
+{
+    if (m_session)
+        m_session->m_handlers.erase(m_id);
+}
+
+UnitSession::Listening UnitSession::hearEach(Handler handler)
+{
+    const int id = m_nextHandler++;
+    m_handlers.emplace(id, std::move(handler));
+    return Listening(this, id);
+}
+
+UnitSession::Catch::Catch(UnitSession &session, Test test, qsizetype limit)
+    : m_listening(session.hearEach([this, test = std::move(test), limit](const HeardDatagram &d) {
+          if (m_caught.size() < limit && test(d.bytes))
+              m_caught.append(d.bytes);
+      }))
+{
+}
 
 void UnitSession::onDatagram(const QByteArray &datagram, const DatagramOrigin &origin)
 {
     if (datagram.size() > UnitMessage::MaxHandledDatagram)
         return; // the window ignores these too
-    m_heard.append({datagram, origin, QDateTime::currentDateTime()});
     if (UnitMessage::classify(datagram) == UnitMessage::Heartbeat)
         m_directory.heard(ReplyParsing::unitIdFromHeartbeat(datagram), origin);
+    if (m_handlers.empty())
+        return;
+    const HeardDatagram heard{datagram, origin};
+    // A handler may end another's listening (or its own): each id is looked
+    // up afresh.
+    for (int next = m_handlers.begin()->first;;) {
+        const auto it = m_handlers.lower_bound(next);
+        if (it == m_handlers.end())
+            break;
+        next = it->first + 1;
+        const Handler handler = it->second;
+        handler(heard);
+    }
 }
 
 void UnitSession::send(const QByteArray &unitId, const QByteArray &commandText)
@@ -48,26 +126,21 @@ void UnitSession::send(const QByteArray &unitId, const QByteArray &commandText)
 
 void UnitSession::listen(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    hearUntil(ms, [] { return false; });
 }
 
-std::optional<QByteArray> UnitSession::waitFor(const std::function<bool(const QByteArray &)> &test, int ms,
-                                               qsizetype from)
+std::optional<QByteArray> UnitSession::waitFor(const Catch &c, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype next = from;
-    for (;;) {
-        for (; next < m_heard.size(); ++next)
-            if (test(m_heard[next].bytes))
-                return m_heard[next].bytes;
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            return std::nullopt;
-        QEventLoop loop;
-        QTimer::singleShot(int(qMin<qint64>(left, 50)), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    hearUntil(ms, [&] { return !c.caught().isEmpty(); });
+    if (c.caught().isEmpty())
+        return std::nullopt;
+    return c.caught().first();
+}
+
+std::optional<QByteArray> UnitSession::request(const QByteArray &unitId, const QByteArray &commandText,
+                                               const Test &test, int ms)
+{
+    const Catch reply(*this, test);
+    send(unitId, commandText);
+    return waitFor(reply, ms);
 }

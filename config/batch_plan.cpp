@@ -1,10 +1,10 @@
 #include "batch_plan.h"
 
+#include "bounded_read.h"
 #include "csv_reader.h"
 #include "program_fields.h"
 #include "program_validation.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -18,16 +18,16 @@ constexpr qint64 PlanFileLimit = 1024 * 1024;
 Plan ReadPlan(const QString &path, const ProgramEntries &base)
 {
     Plan plan;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        plan.problems << QStringLiteral("%1: can't read the plan: %2").arg(path, file.errorString());
+    const BoundedRead read = ReadBounded(path, PlanFileLimit);
+    if (read.status == BoundedRead::TooLarge) {
+        plan.problems << QStringLiteral("%1: more than 1 MiB; a plan is at most 1 MiB").arg(path);
         return plan;
     }
-    if (file.size() > PlanFileLimit) {
-        plan.problems << QStringLiteral("%1: %2 bytes; a plan is at most 1 MiB").arg(path).arg(file.size());
+    if (read.status != BoundedRead::Ok) {
+        plan.problems << QStringLiteral("%1: can't read the plan: %2").arg(path, read.error);
         return plan;
     }
-    return ReadPlanText(file.readAll(), path, QFileInfo(path).absoluteDir(), base);
+    return ReadPlanText(read.content, path, QFileInfo(path).absoluteDir(), base);
 }
 
 Plan ReadPlanText(const QByteArray &text, const QString &path, const QDir &baseDir, const ProgramEntries &base)

@@ -1,8 +1,12 @@
 #include "ini_file.h"
 
+#include "bounded_read.h"
+
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,36 +184,69 @@ bool IniDocument::writeString(const QByteArray &section, const QByteArray &key, 
 
 IniRead ReadIniFile(const QString &path, IniDocument &doc)
 {
-    QFile f(path);
-    if (!f.exists())
-        return IniRead::Missing;
-    if (!f.open(QIODevice::ReadOnly))
-        return IniRead::Unreadable;
-    // Read one byte past the limit rather than trusting the size: a device
-    // or a growing file has none worth believing.
-    const QByteArray content = f.read(IniFileSizeLimit + 1);
-    if (f.error() != QFile::NoError)
-        return IniRead::Unreadable;
-    if (content.size() > IniFileSizeLimit)
-        return IniRead::TooLarge;
-    doc = IniDocument::parse(content);
+    const BoundedRead read = ReadBounded(path, IniFileSizeLimit);
+    switch (read.status) {
+    case BoundedRead::Missing: return IniRead::Missing;
+    case BoundedRead::Unreadable: return IniRead::Unreadable;
+    case BoundedRead::TooLarge: return IniRead::TooLarge;
+    case BoundedRead::Ok: break;
+    }
+    doc = IniDocument::parse(read.content);
     return IniRead::Ok;
 }
 
+namespace {
+
+// The file a path names in the end: symbolic links followed (a relative one
+// from its own folder), as an editor does when it saves. A dangling link
+// gives the path it points to; a loop gives nothing.
+std::optional<QByteArray> finalTarget(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size())
+            return std::nullopt;
+        link.truncate(n);
+        if (link.startsWith('/')) {
+            path = link;
+        } else {
+            const qsizetype slash = path.lastIndexOf('/');
+            path = (slash < 0 ? QByteArray() : path.left(slash + 1)) + link;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool WriteIniFile(const QString &path, const IniDocument &doc)
 {
-    const QByteArray target = QFile::encodeName(path);
+    // A linked settings file (kept with the user's other dot files, say) is
+    // written where the link points and stays linked.
+    const std::optional<QByteArray> resolved = finalTarget(QFile::encodeName(path));
+    if (!resolved)
+        return false;
+    const QByteArray &target = *resolved;
+    const bool linked = target != QFile::encodeName(path);
     const QByteArray temp = target + ".tmp";
     struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0 && !(existing.st_mode & S_IWUSR))
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && !(existing.st_mode & S_IWUSR))
         return false;
+    // Ours is owner-only, for the secrets in it; a file the user linked in
+    // keeps the mode the user gave it.
+    const mode_t mode = linked && exists ? (existing.st_mode & 07777) : 0600;
     // A fresh file of our own: a left-over temporary (or a link planted in
-    // its place) is never written through, and the secrets stay owner-only.
+    // its place) is never written through.
     ::unlink(temp.constData());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
+    bool ok = ::fchmod(fd, mode) == 0;
     const QByteArray data = doc.serialize();
     qsizetype done = 0;
     while (ok && done < data.size()) {

@@ -54,6 +54,8 @@ enum class IniRead { Ok, Missing, Unreadable, TooLarge };
 IniRead ReadIniFile(const QString &path, IniDocument &doc);
 
 // Replaces the file as a whole (temporary file and rename), readable and
-// writable by its owner only. False when it can't be written, and also when
-// the file's owner made it read-only (which root could otherwise override).
+// writable by its owner only. A symbolic link is written through: its
+// target is replaced the same way beside itself and keeps its mode. False
+// when it can't be written, and also when the file's owner made it
+// read-only (which root could otherwise override).
 bool WriteIniFile(const QString &path, const IniDocument &doc);

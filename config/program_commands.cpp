@@ -23,6 +23,13 @@ QByteArray address(const QByteArray &text)
 
 } // namespace
 
+QByteArray CommandKeyword(const QByteArray &commandText)
+{
+    const QByteArray body = commandText.startsWith(",#") ? commandText.mid(2) : commandText;
+    const qsizetype comma = body.indexOf(',');
+    return comma < 0 ? body : body.left(comma);
+}
+
 QByteArray WepKeyList(const ProgramEntries &e)
 {
     QByteArray list = QByteArray::number(e.keySelectIndex);

@@ -33,6 +33,10 @@ std::optional<QByteArray> BuildProgramCommand(const ProgramEntries &entries, int
 // Every command of a run built from one set of values.
 QList<QByteArray> BuildProgramCommands(const ProgramEntries &entries);
 
+// The keyword of a command text: ",#SETSSID,HomeNet" gives "SETSSID". What
+// people are told about a command: its arguments may hold a secret.
+QByteArray CommandKeyword(const QByteArray &commandText);
+
 // The WEP key list that is scrambled into the WEP command: key select index,
 // then the four keys, comma-separated; ASCII keys go as hexadecimal digits.
 QByteArray WepKeyList(const ProgramEntries &entries);

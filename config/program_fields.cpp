@@ -1,6 +1,7 @@
 #include "program_fields.h"
 
-#include <QFile>
+#include "bounded_read.h"
+
 #include <QFileInfo>
 
 namespace ProgramFields {
@@ -18,12 +19,12 @@ const QStringList keyTypeWords{QStringLiteral("128-hex"), QStringLiteral("128-as
 QString readSecretFile(const QString &name, const QDir &baseDir, QByteArray &content)
 {
     const QString path = QFileInfo(name).isAbsolute() ? name : baseDir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("can't read '%1': %2").arg(path, file.errorString());
-    if (file.size() > SecretFileLimit)
-        return QStringLiteral("'%1' is %2 bytes; a secret file holds one secret").arg(path).arg(file.size());
-    content = file.readAll();
+    BoundedRead read = ReadBounded(path, SecretFileLimit);
+    if (read.status == BoundedRead::TooLarge)
+        return QStringLiteral("'%1' is more than %2 bytes; a secret file holds one secret").arg(path).arg(SecretFileLimit);
+    if (read.status != BoundedRead::Ok)
+        return QStringLiteral("can't read '%1': %2").arg(path, read.error);
+    content = std::move(read.content);
     return {};
 }
 

@@ -1,12 +1,15 @@
 #include "programming_record.h"
 #include "unit_text.h"
 
+#include "program_commands.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,24 +106,50 @@ QByteArray FormatRecordLine(const ProgrammingRecordRow &row)
     return line;
 }
 
+QString InterruptedRunDetail(const QString &why, const QList<QByteArray> &sent, qsizetype total)
+{
+    if (sent.isEmpty())
+        return QStringLiteral("%1 before any of its %2 commands was sent").arg(why).arg(total);
+    return QStringLiteral("%1 after %2 of %3 commands were sent; the last was %4")
+        .arg(why)
+        .arg(sent.size())
+        .arg(total)
+        .arg(QString::fromLatin1(CommandKeyword(sent.last())));
+}
+
 std::optional<QString> AppendProgrammingRecord(const QString &path, const ProgrammingRecordRow &row)
 {
     QDir().mkpath(QFileInfo(path).path()); // a failure shows at the open
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return failure(path, errno);
+    // The window and veltra may append at the same moment: each waits its
+    // turn, so a line cut back below is only ever this one.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     // The record names units and networks: the owner's alone, also when the
     // file was made by something else.
     if (ok && (st.st_mode & 07777) != 0600)
         ok = ::fchmod(fd, 0600) == 0;
-    if (ok && st.st_size == 0)
-        ok = appendAll(fd, ProgrammingRecordHeader());
-    if (ok)
-        ok = appendAll(fd, FormatRecordLine(row));
+    const off_t start = st.st_size;
+    QByteArray data;
+    if (ok && start == 0) {
+        data = ProgrammingRecordHeader();
+    } else if (ok) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, start - 1) == 1 && last != '\n')
+            data = "\n"; // a line an older program left without its end: this row must not join it
+    }
+    data += FormatRecordLine(row);
+    // Written and on the disk, or cut back: never a line without its end.
+    ok = ok && appendAll(fd, data) && ::fdatasync(fd) == 0;
     const int error = errno;
+    if (!ok && ::fstat(fd, &st) == 0 && st.st_size > start && ::ftruncate(fd, start) != 0) {
+        // Left as it is: the next append ends the cut line before its own.
+    }
     if (::close(fd) != 0 && ok)
         return failure(path, errno);
     if (!ok)

@@ -42,8 +42,15 @@ QByteArray CsvField(const QByteArray &value);
 // The row as one CSV line, ending in a line feed.
 QByteArray FormatRecordLine(const ProgrammingRecordRow &row);
 
+// The detail of a run stopped part-way: what stopped it (why, e.g.
+// "interrupted by SIGINT"), how many of its total commands went out and the
+// keyword of the last one, never its arguments.
+QString InterruptedRunDetail(const QString &why, const QList<QByteArray> &sent, qsizetype total);
+
 // Appends the row to the record file at path (the header first when the file
-// is new or empty), creating missing folders; owner-only permissions; the
-// line is written with one append, nothing else in the file is touched.
+// is new or empty), creating missing folders; owner-only permissions. The
+// line goes in whole or not at all: a write that fails part-way (a full
+// disk) is cut back to where it began, and a line left without its end by
+// an older program is ended first. Nothing else in the file is touched.
 // Returns the message to show when it could not be written.
 std::optional<QString> AppendProgrammingRecord(const QString &path, const ProgrammingRecordRow &row);

@@ -221,6 +221,7 @@ QByteArray RunResultWord(RunResult result)
     case RunResult::Different: return "different";
     case RunResult::SendFailed: return "send-failed";
     case RunResult::NotSeen: return "not-seen";
+    case RunResult::Interrupted: return "interrupted";
     }
     return {};
 }

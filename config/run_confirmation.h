@@ -55,8 +55,15 @@ QList<std::pair<QString, QByteArray>> ReportedSettings(const QByteArray &setting
 // The result words of a run, as the programming record writes them.
 // NotSeen: a unit a batch plan named that never showed, so no run was made;
 // it appears in batch reports, never in the programming record.
-enum class RunResult { Confirmed, Returned, NotConfirmed, Different, SendFailed, NotSeen };
+// Interrupted: the program was stopped (a signal, the window closed) in the
+// middle of the run; the unit may hold part of the new settings.
+enum class RunResult { Confirmed, Returned, NotConfirmed, Different, SendFailed, NotSeen, Interrupted };
 QByteArray RunResultWord(RunResult result);
+
+// What a returned run adds for people: old firmware came back, but what it
+// holds was never read.
+inline constexpr char OldFirmwareNote[] =
+    "This unit's firmware is older than 2.5.0: it cannot report its settings, so the settings were not checked.";
 
 struct RunOutcome {
     RunResult result = RunResult::NotConfirmed;

@@ -13,17 +13,23 @@ QString standardErrorBoxText(const QString &text)
     return text;
 }
 
-bool showStandardErrorBox(const QString &text, QWidget *parent)
+bool showOneBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
 {
     if (g_open)
         return false;
     g_open = true;
-    g_lastShown = text;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltra Programmer"),
-                    standardErrorBoxText(text), QMessageBox::Ok, parent);
+    QMessageBox box(icon, QStringLiteral("Veltra Programmer"), text, QMessageBox::Ok, parent);
     box.exec();
     g_open = false;
     return true;
+}
+
+bool showStandardErrorBox(const QString &text, QWidget *parent)
+{
+    if (g_open)
+        return false;
+    g_lastShown = text;
+    return showOneBox(QMessageBox::Critical, standardErrorBoxText(text), parent);
 }
 
 bool reportHandlerError(const QString &text, QWidget *parent, ErrorSource source)

@@ -217,9 +217,15 @@ void TEditEx::checkPasted(const QString &clip) const
         throw EUnacceptableChar(QString::fromLatin1(PasteRefused));
 }
 
+QString TEditEx::pastedText(QClipboard::Mode mode) const
+{
+    const QString clip = QGuiApplication::clipboard()->text(mode);
+    return m_dropsTrailingLineBreaks ? WithoutTrailingLineBreaks(clip) : clip;
+}
+
 void TEditEx::requestPaste()
 {
-    const QString clip = WithoutTrailingLineBreaks(QGuiApplication::clipboard()->text());
+    const QString clip = pastedText(QClipboard::Clipboard);
     checkPasted(clip);
     // What QLineEdit::paste does, with the cleaned text: an empty clip still
     // replaces a selection.
@@ -270,12 +276,12 @@ void TEditEx::contextMenuEvent(QContextMenuEvent *event)
 void TEditEx::mouseReleaseEvent(QMouseEvent *event)
 {
     // The middle button pastes the X11 selection: the same check and the
-    // same cleaning apply, so it is pasted here rather than by QLineEdit.
+    // same line-break rule apply, so it is pasted here rather than by QLineEdit.
     if (event->button() == Qt::MiddleButton && !isReadOnly()
         && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
         runGuarded([&] {
-            const QString clip = WithoutTrailingLineBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            const QString clip = pastedText(QClipboard::Selection);
             checkPasted(clip);
             deselect();
             insert(clip);

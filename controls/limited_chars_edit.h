@@ -2,6 +2,7 @@
 // Single-line edit that can be restricted to a set of characters. A refused
 // character is reported as EUnacceptableChar, shown in the standard error
 // box, and the text stays as it was.
+#include <QClipboard>
 #include <QLineEdit>
 #include <QString>
 #include <QStringView>
@@ -95,11 +96,18 @@ public:
     bool isCaseSensitive() const { return m_option->isCaseSensitive(); }
     void setIsCaseSensitive(bool on) { m_option->setIsCaseSensitive(on); }
 
-    // A paste request. Line breaks at the end of the clipboard text are left
-    // out; any other control character refuses the paste, and so does, with
-    // the restriction on, a text that isn't acceptable as a whole: then
-    // EUnacceptableChar is thrown and nothing is pasted.
+    // A paste request. A control character refuses the paste, and so does,
+    // with the restriction on, a text that isn't acceptable as a whole: then
+    // EUnacceptableChar is thrown and nothing is pasted. Line breaks at the
+    // end of the clipboard text are left out first only where that is asked
+    // for (setDropsTrailingLineBreaks).
     void requestPaste();
+
+    // For free-text entries (a network name, a pass phrase), where a copied
+    // line brings its line break along; off by default, so a key field
+    // refuses a paste holding any character it doesn't accept.
+    void setDropsTrailingLineBreaks(bool on) { m_dropsTrailingLineBreaks = on; }
+    bool dropsTrailingLineBreaks() const { return m_dropsTrailingLineBreaks; }
 
     // Whether the field would keep this text: no control character, and
     // acceptable to the restriction when it is on. Code that puts values in
@@ -122,8 +130,11 @@ private:
     void checkText(TCharsLimittingOption *option);
     void checkTyped(const QString &chars) const;
     void checkPasted(const QString &clip) const;
+    // The clipboard's (or the selection's) text as a paste takes it.
+    QString pastedText(QClipboard::Mode mode) const;
 
     std::unique_ptr<TCharsLimittingOption> m_option;
     QString m_accepted;
     bool m_restoring = false;
+    bool m_dropsTrailingLineBreaks = false;
 };

@@ -27,7 +27,7 @@ int LinkDiagnosis::reversePathFilter(const QByteArray &interfaceName, const QStr
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     bool ok = false;
-    const int value = f.readAll().trimmed().toInt(&ok);
+    const int value = f.read(64).trimmed().toInt(&ok); // one small number
     return ok ? value : -1;
 }
 

@@ -227,8 +227,9 @@ void TPortNames::loadFile(const QString &path)
         parse({});
         return;
     }
-    const QByteArray all = f.readAll();
-    parse(all);
+    // A port list is a few kilobytes; a device or a FIFO named ports.txt
+    // must not fill memory.
+    parse(f.read(1024 * 1024));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // inside a network namespace of the test's own.
 #include "form1.h"
 #include "clickable_label.h"
+#include "edit_ip_addr.h"
 #include "handler_timer.h"
 #include "list_box.h"
 #include "veltra_error.h"
@@ -40,6 +41,7 @@ private slots:
     void exitEndsTheProgram();
     void restartStartsANewCopyAndEnds_data();
     void restartStartsANewCopyAndEnds();
+    void engineeringViewHidesNoControl();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -331,6 +333,51 @@ void TestMainWindow::restartStartsANewCopyAndEnds()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().trimmed(), QByteArray()); // no parameters
     }
+}
+
+// In the engineering view every control shows whole and takes a click
+// anywhere on it: nothing added to the window lies over another control.
+void TestMainWindow::engineeringViewHidesNoControl()
+{
+    QTest::mouseDClick(form->Image1, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+    QTRY_COMPARE(form->GroupBox1->x(), 568);
+    // The right-hand column lies under the group boxes by design.
+    const QList<QWidget *> covered{form->AdvancedPanel, form->help1, form->help2, form->help3, form->Image4};
+    auto isControl = [](const QWidget *w) {
+        return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w)
+            || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
+            || qobject_cast<const QSlider *>(w) || qobject_cast<const QProgressBar *>(w)
+            || qobject_cast<const CEditIPAddr *>(w) || qobject_cast<const ClickableLabel *>(w);
+    };
+    auto partOfAnother = [&](const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p && p != form.get(); p = p->parentWidget())
+            if (isControl(p) || covered.contains(p))
+                return true;
+        return covered.contains(w);
+    };
+    QStringList checked;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(form.get()) || !isControl(w) || partOfAnother(w))
+            continue;
+        const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(form->rect().contains(r), qPrintable(w->objectName()));
+        const QPoint inset(2, 2);
+        for (const QPoint &p : {r.center(), r.topLeft() + inset, r.bottomRight() - inset,
+                                QPoint(r.right() - 2, r.top() + 2), QPoint(r.left() + 2, r.bottom() - 2)}) {
+            QWidget *hit = form->childAt(p);
+            QVERIFY2(hit && (hit == w || w->isAncestorOf(hit)),
+                     qPrintable(QStringLiteral("%1 at %2,%3 is under %4")
+                                    .arg(w->objectName())
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(hit ? hit->objectName() + QLatin1Char(' ') + hit->metaObject()->className()
+                                             : QStringLiteral("nothing"))));
+        }
+        checked << w->objectName();
+    }
+    for (const char *name : {"Button9", "ComboBox1", "doMonitor", "doSaveCapture", "AdapterList", "LogWin",
+                             "BProgramUnit", "LBUnits", "unfiltered", "bGetDebug"})
+        QVERIFY2(checked.contains(QLatin1String(name)), name);
 }
 
 QTEST_MAIN(TestMainWindow)

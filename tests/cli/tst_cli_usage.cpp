@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestCliUsage : public QObject {
     Q_OBJECT
@@ -17,6 +18,8 @@ private slots:
     void planProblems();
     void programRefusesBadEntries_data();
     void programRefusesBadEntries();
+    void inputsOfEveryKind_data();
+    void inputsOfEveryKind();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -144,6 +147,41 @@ void TestCliUsage::programRefusesBadEntries()
     env.remove(QStringLiteral("VELTRA_NOT_SET"));
     const CliResult r = runVeltra(QStringList{QStringLiteral("program"), QStringLiteral("0011AABBCCDD")} + args, env);
     QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Nothing was sent")));
+}
+
+void TestCliUsage::inputsOfEveryKind_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QStringList program{"program", "0011AABBCCDD", "--ssid", "HomeNet"};
+    // Devices and FIFOs report no useful size: the caps hold all the same,
+    // and a FIFO nobody writes to reads as empty rather than waiting.
+    QTest::newRow("pass phrase from a device") << program + QStringList{"--passphrase-file", "/dev/zero"}
+                                               << "'/dev/zero' is more than 4096 bytes; a secret file holds one secret";
+    QTest::newRow("keys from a device")
+        << program + QStringList{"--security", "wep-open", "--key-index", "1", "--wep-keys-file", "/dev/zero"}
+        << "'/dev/zero' is more than 4096 bytes";
+    QTest::newRow("plan from a device") << QStringList{"batch", "/dev/zero"}
+                                        << "/dev/zero: more than 1 MiB; a plan is at most 1 MiB";
+    QTest::newRow("pass phrase from a FIFO") << program + QStringList{"--passphrase-file", "FIFO"}
+                                             << "passphrase: 0 characters";
+    QTest::newRow("plan from a FIFO") << QStringList{"batch", "FIFO"} << "the plan is empty";
+    // Claims a size of 0, holds the program's name and a line break.
+    QTest::newRow("pass phrase from /proc") << program + QStringList{"--passphrase-file", "/proc/self/comm"}
+                                            << "passphrase: 6 characters";
+}
+
+void TestCliUsage::inputsOfEveryKind()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString fifo = dir->filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    args.replaceInStrings(QStringLiteral("FIFO"), fifo);
+    const CliResult r = runVeltra(args, QProcessEnvironment::systemEnvironment(), 30000);
+    QVERIFY2(r.exitCode == 2, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("Nothing was sent")));
 }

@@ -3,7 +3,10 @@
 #include "ini_file.h"
 #include "settings_path.h"
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -20,6 +23,10 @@ private slots:
     void readOnlyFileKept();
     void sizeLimit_data();
     void sizeLimit();
+    void filesOfEveryKind_data();
+    void filesOfEveryKind();
+    void writeThroughSymlink_data();
+    void writeThroughSymlink();
     void settingsPath_data();
     void settingsPath();
     void settingsFoldersCreated();
@@ -224,6 +231,106 @@ void TestIniFile::sizeLimit()
     IniDocument doc = IniDocument::parse("[Form1]\nx=kept\n");
     QCOMPARE(ReadIniFile(path, doc), expected);
     QCOMPARE(doc.readString("Form1", "x"), QByteArray(expected == IniRead::Ok ? "1" : "kept"));
+}
+
+void TestIniFile::filesOfEveryKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<IniRead>("expected");
+    // A device without end, a FIFO nobody writes to, a file that claims no size.
+    QTest::newRow("device") << "/dev/zero" << IniRead::TooLarge;
+    QTest::newRow("FIFO without a writer") << "fifo" << IniRead::Ok;
+    QTest::newRow("proc file") << "/proc/self/status" << IniRead::Ok;
+}
+
+void TestIniFile::filesOfEveryKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(IniRead, expected);
+    QTemporaryDir dir;
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = dir.filePath("veltra.ini");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    IniDocument doc = IniDocument::parse("[Form1]\nx=kept\n");
+    std::atomic<bool> done{false};
+    IniRead got = IniRead::Unreadable;
+    std::thread reader([&] {
+        got = ReadIniFile(path, doc);
+        done = true;
+    });
+    // Reading must not wait for a writer; if it does, one comes to end the
+    // wait, and the test fails.
+    for (int i = 0; i < 500 && !done; ++i)
+        QTest::qSleep(20);
+    const bool waited = !done;
+    if (waited) {
+        QFile writer(path);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+    }
+    reader.join();
+    QVERIFY2(!waited, "the reader waited for a writer");
+    QCOMPARE(got, expected);
+    // What was read replaces the document; what was refused leaves it.
+    QCOMPARE(doc.readString("Form1", "x"), QByteArray(expected == IniRead::Ok ? "" : "kept"));
+}
+
+void TestIniFile::writeThroughSymlink_data()
+{
+    QTest::addColumn<QString>("link");   // what the settings path links to
+    QTest::addColumn<bool>("chained");   // through a second link
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("relative") << "../dotfiles/veltra.ini" << false << true;
+    QTest::newRow("absolute") << "ABS/dotfiles/veltra.ini" << false << true;
+    QTest::newRow("two links") << "../dotfiles/veltra.ini" << true << true;
+    QTest::newRow("dangling") << "../dotfiles/veltra.ini" << false << false;
+}
+
+// A settings file kept elsewhere and linked in stays linked: the save goes
+// to the link's target, replaced beside itself, with its mode kept.
+void TestIniFile::writeThroughSymlink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, chained);
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("dotfiles") && QDir(dir.path()).mkpath("config") && QDir(dir.path()).mkpath("hop"));
+    const QString target = dir.filePath("dotfiles/veltra.ini");
+    if (targetExists) {
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("[Other]\nkept=yes\n[Form1]\nx=1\n");
+        t.close();
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+    }
+    link.replace("ABS", dir.path());
+    const QString path = dir.filePath("config/veltra.ini");
+    if (chained) {
+        QVERIFY(QFile::link(dir.filePath("hop/veltra.ini"), path));
+        QVERIFY(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(dir.filePath("hop/veltra.ini")).constData()) == 0);
+    } else {
+        QVERIFY(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(path).constData()) == 0);
+    }
+
+    IniDocument doc;
+    QCOMPARE(ReadIniFile(path, doc), targetExists ? IniRead::Ok : IniRead::Missing);
+    QVERIFY(doc.writeString("Form1", "y", "2"));
+    QVERIFY(WriteIniFile(path, doc));
+
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    QFile t(target);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    const QByteArray content = t.readAll();
+    QVERIFY2(content.contains("y=2") && (!targetExists || content.contains("kept=yes")), content.constData());
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(targetExists ? 0640 : 0600));
+    // No temporary left beside the target or the link.
+    QCOMPARE(QDir(dir.filePath("dotfiles")).entryList(QDir::Files | QDir::Hidden), QStringList{"veltra.ini"});
+    QCOMPARE(QDir(dir.filePath("config")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"veltra.ini"});
 }
 
 void TestIniFile::settingsPath_data()

@@ -177,6 +177,7 @@ void TestLimitedCharsEdit::typed()
 void TestLimitedCharsEdit::paste_data()
 {
     QTest::addColumn<bool>("limit");
+    QTest::addColumn<bool>("dropsLineBreaks");
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("expected");
@@ -185,33 +186,42 @@ void TestLimitedCharsEdit::paste_data()
     const QString longHexThenG = QStringLiteral("0123456789abcdef0123456789g");
     for (const char *route : {"Ctrl+V", "Shift+Insert", "menu"}) {
         const QString r = QString::fromLatin1(route);
-        QTest::newRow(qPrintable(r + ": hex")) << true << "ab12" << r << "ab12" << "";
-        QTest::newRow(qPrintable(r + ": bad beyond the fit")) << true << longHexThenG << r << "" << PasteRefused;
-        QTest::newRow(qPrintable(r + ": bad first")) << true << "x1" << r << "" << PasteRefused;
-        QTest::newRow(qPrintable(r + ": line break")) << true << "ab\n12" << r << "" << PasteRefused;
-        QTest::newRow(qPrintable(r + ": off")) << false << "xyz" << r << "xyz" << "";
-        // A copied line brings its line break along; it is left out, also
-        // with the restriction off. Any other control character refuses.
-        QTest::newRow(qPrintable(r + ": trailing LF, off")) << false << "HomeNet\n" << r << "HomeNet" << "";
-        QTest::newRow(qPrintable(r + ": trailing CR LF, off")) << false << "veltra-demo\r\n" << r << "veltra-demo" << "";
-        QTest::newRow(qPrintable(r + ": trailing CR LF, hex")) << true << "ab12\r\n" << r << "ab12" << "";
-        QTest::newRow(qPrintable(r + ": inner LF, off")) << false << "Home\nNet" << r << "" << PasteRefused;
-        QTest::newRow(qPrintable(r + ": tab, off")) << false << "a\tb" << r << "" << PasteRefused;
-        QTest::newRow(qPrintable(r + ": escape, off")) << false << QStringLiteral("a\x1b") << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": hex")) << true << false << "ab12" << r << "ab12" << "";
+        QTest::newRow(qPrintable(r + ": bad beyond the fit")) << true << false << longHexThenG << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": bad first")) << true << false << "x1" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": line break")) << true << false << "ab\n12" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": off")) << false << false << "xyz" << r << "xyz" << "";
+        // A key field takes nothing but its characters: a copied key with
+        // its line break pastes nothing.
+        QTest::newRow(qPrintable(r + ": trailing LF, hex")) << true << false << "ab12\n" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": trailing CR LF, hex")) << true << false << "ab12\r\n" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": trailing LF, off, key field")) << false << false << "hello\n" << r << ""
+                                                                       << PasteRefused;
+        // A free-text entry leaves out the line break a copied line brings
+        // along. Any other control character refuses.
+        QTest::newRow(qPrintable(r + ": trailing LF, off")) << false << true << "HomeNet\n" << r << "HomeNet" << "";
+        QTest::newRow(qPrintable(r + ": trailing CR LF, off")) << false << true << "veltra-demo\r\n" << r
+                                                               << "veltra-demo" << "";
+        QTest::newRow(qPrintable(r + ": inner LF, off")) << false << true << "Home\nNet" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": tab, off")) << false << true << "a\tb" << r << "" << PasteRefused;
+        QTest::newRow(qPrintable(r + ": escape, off")) << false << true << QStringLiteral("a\x1b") << r << ""
+                                                       << PasteRefused;
     }
-    QTest::newRow("long hex cut to fit") << true << QString(30, QLatin1Char('a')) << "Ctrl+V" << QString(26, QLatin1Char('a'))
-                                         << "";
+    QTest::newRow("long hex cut to fit") << true << false << QString(30, QLatin1Char('a')) << "Ctrl+V"
+                                         << QString(26, QLatin1Char('a')) << "";
 }
 
 void TestLimitedCharsEdit::paste()
 {
     QFETCH(bool, limit);
+    QFETCH(bool, dropsLineBreaks);
     QFETCH(QString, clip);
     QFETCH(QString, route);
     QFETCH(QString, expected);
     QFETCH(QString, error);
 
     m_edit->setIsLimitChars(limit);
+    m_edit->setDropsTrailingLineBreaks(dropsLineBreaks);
     QGuiApplication::clipboard()->setText(clip);
     if (route == QLatin1String("Ctrl+V")) {
         QTest::keyClick(m_edit, Qt::Key_V, Qt::ControlModifier);

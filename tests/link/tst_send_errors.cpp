@@ -2,11 +2,14 @@
 // route. The error reaches the standard error box and the program goes on.
 #include "error_box.h"
 #include "form1.h"
+#include "handler_timer.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
 #include "skip_or_fail.h"
 #include "time_base.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 class TestSendErrors : public QObject {
@@ -19,6 +22,8 @@ private slots:
     void oneBoxAtATime();
     void timerRepeatingLastErrorOpensNoBox_data();
     void timerRepeatingLastErrorOpensNoBox();
+    void noUnitSelectedKeepsStatusLineEmpty_data();
+    void noUnitSelectedKeepsStatusLineEmpty();
 };
 
 void TestSendErrors::initTestCase()
@@ -112,6 +117,43 @@ void TestSendErrors::timerRepeatingLastErrorOpensNoBox()
         forgetLastErrorShown();
     QCOMPARE(reportHandlerError(text, nullptr, ErrorSource(source)), shownAgain);
     QCOMPARE(catcher.boxes.size(), shownAgain ? 2 : 1);
+}
+
+void TestSendErrors::noUnitSelectedKeepsStatusLineEmpty_data()
+{
+    QTest::addColumn<QString>("button");
+    // The two commands that go out without a unit id.
+    QTest::newRow("Set Cap") << "Button9";
+    QTest::newRow("GET INFO") << "bGetDebug";
+}
+
+// The status line belongs to the selected unit: a failed command clicked with
+// none selected gets its box, and the line stays empty, also afterwards.
+void TestSendErrors::noUnitSelectedKeepsStatusLineEmpty()
+{
+    QFETCH(QString, button);
+    TForm1 form;
+    form.NetworkWarningShown = true; // loopback only: that warning is not what this test is about
+    form.TStatusRefresh->setEnabled(false);
+    forgetLastErrorShown();
+    auto *b = form.findChild<QPushButton *>(button);
+    QVERIFY(b);
+    b->setEnabled(true);
+    ModalBoxCatcher catcher;
+    b->click();
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable."));
+    QCOMPARE(form.LStatus->text(), QString());
+    // Sending works again: still nothing on the line.
+    form.ShowSendFailure({});
+    QCOMPARE(form.LStatus->text(), QString());
+    // With a unit selected, the line says it until sending works again.
+    form.SelectedUnitId = "0011AABBCCDD";
+    form.LStatus->setText(QStringLiteral("Status: AUTHENTICATED @ -58dBm"));
+    b->click();
+    QCOMPARE(form.LStatus->text(), QStringLiteral("Network is unreachable"));
+    form.ShowSendFailure({});
+    QCOMPARE(form.LStatus->text(), QStringLiteral("Status: AUTHENTICATED @ -58dBm"));
 }
 
 QTEST_MAIN(TestSendErrors)

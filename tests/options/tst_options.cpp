@@ -699,10 +699,15 @@ void TestOptions::pastedLineBreakLeftOut_data()
     QTest::newRow("pass phrase, CR LF") << "SpecifyPassword" << "veltra-demo\r\n" << "veltra-demo" << 0;
     QTest::newRow("SSID, inner tab") << "SpecifySSID" << "Home\tNet" << "" << 1;
     QTest::newRow("pass phrase, inner LF") << "SpecifyPassword" << "veltra\ndemo" << "" << 1;
+    // The key fields take only what they accept, a copied line break included.
+    QTest::newRow("hex key, LF") << "EditKey1" << "0123456789\n" << "" << 1;
+    QTest::newRow("hex key, CR LF") << "EditKey4" << "0123456789\r\n" << "" << 1;
+    QTest::newRow("hex key") << "EditKey2" << "0123456789" << "0123456789" << 0;
 }
 
-// A copied line pasted into an entry goes to the unit without its line
-// break; other control characters are refused with a box.
+// A copied line pasted into a free-text entry goes to the unit without its
+// line break; other control characters are refused with a box. A key field
+// refuses any character it doesn't accept.
 void TestOptions::pastedLineBreakLeftOut()
 {
     QFETCH(QString, field);
@@ -711,6 +716,8 @@ void TestOptions::pastedLineBreakLeftOut()
     QFETCH(int, boxes);
     auto *edit = form->findChild<QLineEdit *>(field);
     QVERIFY(edit);
+    if (field.startsWith(QLatin1String("EditKey")))
+        choose(form->CBPSKorWEP, 1); // WEP shows the key fields, 128bit / hex
     ModalBoxCatcher catcher;
     QGuiApplication::clipboard()->setText(clip);
     edit->setFocus();

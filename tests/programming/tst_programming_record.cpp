@@ -4,6 +4,8 @@
 #include "programming_record.h"
 #include "secret_text.h"
 #include "settings_path.h"
+#include "skip_or_fail.h"
+#include "small_disk.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -36,6 +38,16 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// Each line of the record, split at its commas (the sample rows quote none).
+QList<QList<QByteArray>> fieldsOfLines(const QByteArray &content)
+{
+    QList<QList<QByteArray>> lines;
+    for (const QByteArray &line : content.split('\n'))
+        if (!line.isEmpty())
+            lines << line.split(',');
+    return lines;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
@@ -56,6 +68,10 @@ private slots:
     void appendsALineAtATime();
     void ownerOnly();
     void unwritableGivesOneMessageAndLosesNothing();
+    void fullDiskLeavesNoPartialLine();
+    void lineLeftWithoutItsEndIsEndedFirst();
+    void interruptedRunDetail_data();
+    void interruptedRunDetail();
 };
 
 void TestProgrammingRecord::line_data()
@@ -224,6 +240,88 @@ void TestProgrammingRecord::unwritableGivesOneMessageAndLosesNothing()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(AppendProgrammingRecord(folder, sampleRow()));
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestProgrammingRecord::fullDiskLeavesNoPartialLine()
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.ok())
+        VELTRA_SKIP_OR_FAIL(disk.why());
+    const QString path = disk.path() + "/Kestrix/veltra-record.csv";
+    QCOMPARE(AppendProgrammingRecord(path, sampleRow()), std::nullopt);
+    // A run whose line brings the file to 40 bytes short of its first block.
+    ProgrammingRecordRow filler = sampleRow();
+    filler.detail.clear();
+    const qsizetype room = 4096 - 40 - QFileInfo(path).size() - FormatRecordLine(filler).size();
+    QVERIFY(room > 0);
+    filler.detail = QString(room, QLatin1Char('x'));
+    QCOMPARE(AppendProgrammingRecord(path, filler), std::nullopt);
+    QCOMPARE(QFileInfo(path).size(), qint64(4096 - 40));
+    const QByteArray before = readAll(path);
+
+    // The disk is full: the next line fits 40 bytes into the block and no more.
+    QVERIFY(disk.fill());
+    ProgrammingRecordRow next = sampleRow();
+    next.result = RunResult::Interrupted;
+    next.detail = "interrupted by SIGINT after 3 of 8 commands were sent; the last was SETSSID";
+    const auto message = AppendProgrammingRecord(path, next);
+    QVERIFY(message);
+    QVERIFY2(message->startsWith(QStringLiteral("Unable to write to %1: No space left on device.").arg(path)),
+             qPrintable(*message));
+    QCOMPARE(readAll(path), before); // nothing of the line stays
+
+    // With room again, the next run's line stands on its own.
+    disk.release();
+    QCOMPARE(AppendProgrammingRecord(path, next), std::nullopt);
+    QCOMPARE(readAll(path), before + FormatRecordLine(next));
+    const auto lines = fieldsOfLines(readAll(path));
+    QCOMPARE(lines.size(), 4);
+    for (const auto &fields : lines)
+        QCOMPARE(fields.size(), 11);
+    QCOMPARE(lines.last().value(9), QByteArray("interrupted"));
+}
+
+void TestProgrammingRecord::lineLeftWithoutItsEndIsEndedFirst()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/veltra-record.csv";
+    // An older program stopped in the middle of a line.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(ProgrammingRecordHeader() + "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5");
+    f.close();
+    QCOMPARE(AppendProgrammingRecord(path, sampleRow()), std::nullopt);
+    const QByteArray content = readAll(path);
+    QVERIFY(content.endsWith("\n" + FormatRecordLine(sampleRow())));
+    QCOMPARE(fieldsOfLines(content).constLast().size(), 11);
+}
+
+void TestProgrammingRecord::interruptedRunDetail_data()
+{
+    QTest::addColumn<int>("sentCount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none sent") << 0 << "interrupted by SIGINT before any of its 8 commands was sent";
+    QTest::newRow("three sent") << 3 << "interrupted by SIGINT after 3 of 8 commands were sent; the last was SETSSID";
+    QTest::newRow("the secret last") << 6 << "interrupted by SIGINT after 6 of 8 commands were sent; the last was SETPSK";
+    QTest::newRow("all sent") << 8
+                              << "interrupted by SIGINT after 8 of 8 commands were sent; the last was SETAPPLYCHANGES";
+}
+
+void TestProgrammingRecord::interruptedRunDetail()
+{
+    QFETCH(int, sentCount);
+    QFETCH(QString, expected);
+    ProgramEntries entries;
+    entries.ssid = "HomeNet";
+    entries.passPhrase = "correct horse";
+    const QList<QByteArray> commands = BuildProgramCommands(entries);
+    QCOMPARE(commands.size(), 8);
+    const QString detail = InterruptedRunDetail(QStringLiteral("interrupted by SIGINT"), commands.mid(0, sentCount),
+                                                commands.size());
+    QCOMPARE(detail, expected);
+    // The command's keyword only: its argument may be the secret.
+    QVERIFY(!detail.contains(QString::fromLatin1(StrToHex(ScrambleText("correct horse", UnitStartKey)))));
+    QVERIFY(!detail.contains(QStringLiteral("HomeNet")));
 }
 
 QTEST_APPLESS_MAIN(TestProgrammingRecord)

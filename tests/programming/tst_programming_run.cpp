@@ -12,6 +12,8 @@
 #include "skip_or_fail.h"
 #include "programming_test_support.h"
 #include "time_base.h"
+#include "demo_transport.h"
+#include "run_confirmation.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +34,16 @@ QList<QByteArray> framed(const QList<QByteArray> &texts)
     for (const QByteArray &t : texts)
         out << UnitId + t + '\r';
     return out;
+}
+
+// The message boxes on screen now.
+int openBoxes()
+{
+    int open = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+            ++open;
+    return open;
 }
 
 bool isGreen(QRgb pixel)
@@ -60,10 +72,17 @@ private slots:
     void singleCommands_data();
     void singleCommands();
     void secretTextSelfTest();
+    void closingTheWindowRecordsTheRun_data();
+    void closingTheWindowRecordsTheRun();
+    void demoRunIsNotRecorded();
+    void warningHoldsPollingBack();
+    void resultWaitsForAnOpenBox();
 
 private:
     // A unit on the wire that answers like a real one, for runs that complete.
     void answerAsAUnit();
+    // The unit selected, with a WPA network to program it for.
+    void selectUnitFor(const QString &ssid);
 
     TemporaryProfile profile;
     PrivateNetwork::PeerHost *unit = nullptr;
@@ -78,6 +97,15 @@ void TestProgrammingRun::answerAsAUnit()
     wireUnit = std::make_unique<WireUnit>(unit->openUdpSocket(0), "169.254.20.1", SimUnit(UnitId));
     QVERIFY(wireUnit->ok());
     wire->onDatagram = [this](const QByteArray &datagram) { wireUnit->hear(datagram); };
+}
+
+void TestProgrammingRun::selectUnitFor(const QString &ssid)
+{
+    RunEntries entries;
+    entries.ssid = ssid;
+    entries.password = "correct horse";
+    fillEntries(*form, entries);
+    form->SelectedUnitId = UnitId;
 }
 
 void TestProgrammingRun::initTestCase()
@@ -194,11 +222,7 @@ void TestProgrammingRun::datagramsOfARun()
 
 void TestProgrammingRun::entriesAreReadAsEachCommandIsBuilt()
 {
-    RunEntries entries;
-    entries.ssid = "Before";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("Before");
     // Changes made while the run pauses after a command count for the later ones.
     wire->onDatagram = [this](const QByteArray &) {
         const int heard = int(wire->datagrams.size());
@@ -433,11 +457,7 @@ void TestProgrammingRun::confirmationAsksTheProgrammedUnit()
 
 void TestProgrammingRun::failedSendEndsTheRunCleanly()
 {
-    RunEntries entries;
-    entries.ssid = "HomeNet";
-    entries.password = "correct horse";
-    fillEntries(*form, entries);
-    form->SelectedUnitId = UnitId;
+    selectUnitFor("HomeNet");
     form->LStatus->setText("Status: AUTHENTICATED @ -58dBm");
     form->LFirmwareVersion->setText("FW: 2.5.0");
     // The unit was heard on the link to it; commands leave there.
@@ -541,6 +561,152 @@ void TestProgrammingRun::secretTextSelfTest()
     QCOMPARE(form->SpecifyPassword->text(), QStringLiteral("pgnkafqhkn"));
     wire->drain();
     QVERIFY(wire->datagrams.isEmpty());
+}
+
+void TestProgrammingRun::closingTheWindowRecordsTheRun_data()
+{
+    QTest::addColumn<int>("closeAfter"); // commands heard on the wire; 0: once all are sent
+    QTest::addColumn<QByteArray>("detail");
+    QTest::newRow("while sending") << 3 << QByteArray("the window was closed after 3 of 8 commands were sent; the last was SETSSID");
+    QTest::newRow("while confirming")
+        << 0 << QByteArray("the window was closed after 8 of 8 commands were sent; the last was SETAPPLYCHANGES");
+}
+
+// A run cut short by closing the window still gets its record line: how far
+// it got, never a secret.
+void TestProgrammingRun::closingTheWindowRecordsTheRun()
+{
+    QFETCH(int, closeAfter);
+    QFETCH(QByteArray, detail);
+    selectUnitFor("HomeNet");
+    form->show();
+    wire->onDatagram = [&](const QByteArray &) {
+        if (wire->datagrams.size() == closeAfter)
+            form->close();
+    };
+    ModalBoxCatcher catcher;
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    if (closeAfter == 0) {
+        QVERIFY(form->CommandsSent);
+        form->close();
+    }
+    QVERIFY(form->terminating());
+    QVERIFY(!form->Programming);
+    wire->drain();
+    QCOMPARE(wire->containing(",#SET").size(), closeAfter ? closeAfter : 8);
+    const QList<QByteArray> fields = profile.recordLines().constLast().split(',');
+    QCOMPARE(fields.size(), 11);
+    QCOMPARE(fields.value(1), UnitId);
+    QCOMPARE(fields.value(4), QByteArray("HomeNet"));
+    QCOMPARE(fields.value(9), QByteArray("interrupted"));
+    QCOMPARE(fields.value(10), detail);
+    const QByteArray record = profile.recordLines().join('\n');
+    QVERIFY(!record.contains("correct horse") && !record.contains("026A429AE2A24D36FCA1240B98"));
+    QVERIFY(catcher.boxes.isEmpty());
+    // Closing asked the application to end, which would end every later
+    // event loop (modal boxes included) at once: let that end happen here.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// Demo mode programs simulated units: its runs stay out of the real record.
+void TestProgrammingRun::demoRunIsNotRecorded()
+{
+    const QList<QByteArray> before = profile.recordLines();
+    form = std::make_unique<TForm1>(std::make_unique<DemoTransport>());
+    QVERIFY(form->DemoMode);
+    QTRY_VERIFY_WITH_TIMEOUT(form->LBUnits->count() > 0, 10000);
+    QVERIFY(clickItem(form->LBUnits, form->LBUnits->item(0)->text()));
+    RunEntries entries;
+    entries.ssid = "HomeNet";
+    entries.password = "veltra-demo";
+    fillEntries(*form, entries);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BProgramUnit->isEnabled(), 10000);
+    ModalBoxCatcher catcher;
+    QTest::mouseClick(form->BProgramUnit, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!catcher.boxes.isEmpty(), 30000);
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Information); // the demo unit took it
+    QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(profile.recordLines(), before);
+}
+
+// The unit never comes back and the link to it goes down: while the run's
+// warning is up, status polling waits, so no error box comes over it.
+void TestProgrammingRun::warningHoldsPollingBack()
+{
+    selectUnitFor("HomeNet");
+    const QString link = unit->localInterface();
+    form->Units.heard(UnitId, DatagramOrigin{int(::if_nametoindex(qPrintable(link))), link.toLatin1(), 0, 0});
+    forgetLastErrorShown();
+
+    struct Shown {
+        QString text;
+        int open;
+        bool polling;
+    };
+    QList<Shown> shown;
+    // Each box stays up a while, as a user reads it: long enough for several polls.
+    BoxShowSpy spy([&](QMessageBox *box) {
+        shown << Shown{box->text(), openBoxes(), form->TStatusRefresh->enabled()};
+        QTimer::singleShot(TimeBase::scaled(10000), box, [box] { box->accept(); });
+    });
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QVERIFY(form->CommandsSent);
+    QVERIFY(PrivateNetwork::run("ip link set " + link + " down"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Programming && !shown.isEmpty(), 30000);
+    QVERIFY2(shown[0].text.contains("could not be confirmed"), qPrintable(shown[0].text));
+    QVERIFY(!shown[0].polling);
+    // Once the warning is closed, polling goes on, and its failure gets a box of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, 20000);
+    QVERIFY(PrivateNetwork::run("ip link set " + link + " up"));
+    QVERIFY(PrivateNetwork::waitUntilUp(link));
+    QVERIFY2(shown[1].text.contains("Network is unreachable"), qPrintable(shown[1].text));
+    for (const Shown &box : shown)
+        QVERIFY2(box.open == 1, qPrintable(box.text));
+    QTRY_VERIFY(openBoxes() == 0);
+}
+
+// A box already open when the run ends (an error from a timer, say): the
+// run's own box waits until it is closed, never two at once.
+void TestProgrammingRun::resultWaitsForAnOpenBox()
+{
+    selectUnitFor("HomeNet");
+    answerAsAUnit();
+    QList<std::pair<QString, int>> shown;
+    BoxShowSpy spy([&](QMessageBox *box) {
+        shown.append({box->text(), openBoxes()});
+        if (!box->text().startsWith(QStringLiteral("Held open")))
+            QTimer::singleShot(0, box, [box] { box->accept(); });
+    });
+    runGuarded([&] { form->BProgramUnitClick(); }, form.get());
+    QVERIFY(form->CommandsSent);
+
+    // The earlier box stays up until the run is decided and a few progress
+    // ticks have passed with its result due.
+    quint16 dueSince = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith(QStringLiteral("Held open")))
+            return;
+        const bool due = form->RunCheck && form->RunCheck->outcome() && form->ProgressBar1->value() == 38;
+        if (!due)
+            return;
+        if (!dueSince)
+            dueSince = form->ProgressTickCount;
+        else if (form->ProgressTickCount >= dueSince + 3)
+            box->accept();
+    });
+    closer.start(10);
+    QTimer::singleShot(0, [&] { showStandardErrorBox(QStringLiteral("Held open"), form.get()); });
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() == 2 && !form->Programming, 30000);
+    QCOMPARE(shown[0].first, QStringLiteral("Held open."));
+    QCOMPARE(shown[1].first,
+             QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK."));
+    QCOMPARE(shown[1].second, 1);
+    QVERIFY(dueSince > 0);
+    QVERIFY(profile.recordLines().constLast().contains(",confirmed,"));
 }
 
 QTEST_MAIN(TestProgrammingRun)

@@ -30,6 +30,10 @@ const QList<QByteArray> SecretForms{
     KeptPhrase, "6B6570742D7068726173652D31", "0A7F3AA038E72DDB9AED6AF9AD", "FE774C105B1F2FA1A192E90572"};
 const QString Programmed =
     QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK.");
+// Old firmware came back but could not be checked: the message says so.
+const QString ProgrammedUnchecked =
+    Programmed + QStringLiteral("\n\nThis unit's firmware is older than 2.5.0: it cannot report its settings, so the "
+                                "settings were not checked.");
 
 } // namespace
 
@@ -117,7 +121,7 @@ void TestRunResults::results_data()
                        "--programmed-for", "OldNet", "--ignore", "SETPSK"}
         << false << QByteArray("different") << "did not take the new settings: it reports other values for pass phrase.";
     QTest::newRow("firmware too old to report settings")
-        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << Programmed;
+        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << ProgrammedUnchecked;
     QTest::newRow("record can't be written") << QStringList{} << true << QByteArray() << Programmed;
 }
 
@@ -154,12 +158,15 @@ void TestRunResults::results()
     QTRY_VERIFY_WITH_TIMEOUT(!form->Programming && !catcher.boxes.isEmpty(), 30000);
     QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
 
-    const bool success = message == Programmed;
-    QVERIFY2(catcher.boxes[0].text.contains(message), qPrintable(catcher.boxes[0].text));
+    const bool success = message.startsWith(Programmed);
+    if (success)
+        QCOMPARE(catcher.boxes[0].text, message);
+    else
+        QVERIFY2(catcher.boxes[0].text.contains(message), qPrintable(catcher.boxes[0].text));
     QCOMPARE(catcher.boxes[0].icon, success ? QMessageBox::Information : QMessageBox::Warning);
     for (const auto &box : catcher.boxes)
         if (!success)
-            QVERIFY(box.text != Programmed);
+            QVERIFY(!box.text.startsWith(Programmed));
     // Success moves on to the next unit; otherwise the unit stays selected for another try.
     QCOMPARE(form->SelectedUnitId, success ? QByteArray() : QByteArray("0011AABBCCDD"));
 
