@@ -381,7 +381,13 @@ void TestCliCutShort::memoryStaysFlatUnderAHeartbeatFlood()
 {
     const QString plan = writePlan("unit,ssid,passphrase_env\n0011AABBCC99,HomeNet,SITE_PSK\n");
     QVERIFY(!plan.isEmpty());
-    Running veltra(env());
+    QProcessEnvironment e = env();
+    // In the sanitized build, freed memory waits in a quarantine of up to
+    // 256 MB: that is the sanitizer's, not what the program keeps.
+    if (e.contains(QStringLiteral("ASAN_OPTIONS")))
+        e.insert(QStringLiteral("ASAN_OPTIONS"),
+                 e.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=1"));
+    Running veltra(e);
     veltra.start({QStringLiteral("batch"), plan, QStringLiteral("--timeout"), QStringLiteral("3600")});
     QVERIFY(veltra.p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(port50000().queued >= 0, 20000);
