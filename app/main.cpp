@@ -2,6 +2,7 @@
 #include "core_dumps.h"
 #include "startup.h"
 #include "demo_transport.h"
+#include "sim_defaults.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -33,7 +34,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv); // takes Qt's own options
     prepareApplication();
     // --demo runs simulated units inside the program; nothing goes on any network.
-    if (line.demo)
-        return runVeltraProgrammer(std::make_unique<DemoTransport>(), {QStringLiteral("--demo")});
+    if (line.demo) {
+        auto demo = std::make_unique<DemoTransport>();
+        SimDefaults::liven(demo->host());
+        return runVeltraProgrammer(std::move(demo), {QStringLiteral("--demo")});
+    }
     return runVeltraProgrammer(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "cli_command.h"
 #include "demo_transport.h"
+#include "sim_defaults.h"
 #include "interrupt.h"
 #include "reply_parsing.h"
 #include "time_base.h"
@@ -45,6 +46,7 @@ UnitSession::UnitSession(QObject *parent) : QObject(parent)
         // The simulated units' own log would mix with the command's output.
         demo->host().setCommandLog([](const QByteArray &) {});
         demo->host().setNoteLog([](const QByteArray &) {});
+        SimDefaults::liven(demo->host());
         m_transport = std::move(demo);
     } else
         m_transport = std::make_unique<UdpUnitTransport>();

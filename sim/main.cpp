@@ -66,7 +66,9 @@ const char *const Description =
     "and pass phrase (or selected WEP key) match one of its networks,\n"
     "ASSOCIATED when only the SSID does, NOT ASSOCIATED otherwise. Firmware\n"
     "below 2.5.0 does not answer GETSETTINGS. --silent-after and --ignore\n"
-    "make units that fail: one that dies mid-run, one that keeps old values.";
+    "make units that fail: one that dies mid-run, one that keeps old values.\n"
+    "--refuse-passphrase makes units whose access point refuses a pass phrase,\n"
+    "and --signal makes the level move, for aiming and for watching it.";
 
 } // namespace
 
@@ -131,8 +133,20 @@ int main(int argc, char *argv[])
         QStringLiteral("Every unit starts programmed for this WPA network of --networks (its SSID and pass "
                        "phrase), as a unit set up before; with --ignore SETPSK it keeps that pass phrase."),
         QStringLiteral("SSID"));
+    const QCommandLineOption signalOption(
+        QStringLiteral("signal"),
+        QStringLiteral("How the level in status replies moves, one step per reply: fixed (the network's level, "
+                       "the default), drift (a walk within %1 dB of it; each unit its own), drift:SPAN, or "
+                       "script:L1,L2,... (levels in dBm, taken in turn, over and over).")
+            .arg(SimSignal::DefaultDriftDb),
+        QStringLiteral("MODEL"));
+    const QCommandLineOption refuseOption(
+        QStringLiteral("refuse-passphrase"),
+        QStringLiteral("The access points refuse this pass phrase: a unit programmed with it reports ASSOCIATED "
+                       "(joined, pass phrase refused) instead of AUTHENTICATED."),
+        QStringLiteral("PHRASE"));
     parser.addOptions({unitsOption, idsOption, firmwareOption, networksOption, heartbeatOption, restartOption,
-                       silentOption, ignoreOption, programmedOption});
+                       silentOption, ignoreOption, programmedOption, signalOption, refuseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -175,6 +189,11 @@ int main(int argc, char *argv[])
         usageError(error);
     const auto ignored = SimOptions::parseIgnoredCommands(parser.value(ignoreOption).toLatin1(), &error);
     if (!ignored)
+        usageError(error);
+    const auto signal = parser.isSet(signalOption)
+        ? SimSignal::parse(parser.value(signalOption).toLatin1(), &error)
+        : std::optional<SimSignal>(SimSignal());
+    if (!signal)
         usageError(error);
     SimSettings held;
     if (parser.isSet(programmedOption)) {
@@ -226,6 +245,8 @@ int main(int argc, char *argv[])
     for (const SimUnit &u : *units) {
         SimUnit &added = host.addUnit(held.ssid.isEmpty() ? u : SimUnit(u.id(), u.firmware(), u.networks(), held));
         added.setIgnoredCommands(*ignored);
+        added.setSignal(signal->reseeded(quint32(host.unitCount())));
+        added.setRefusedPassPhrase(parser.value(refuseOption).toLatin1());
         if (silentCount)
             added.setSilentAfter(*silentCount);
         else if (!silentAfter.isEmpty())

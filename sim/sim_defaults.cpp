@@ -32,4 +32,10 @@ QList<SimUnit> demoUnits(int count)
     return units;
 }
 
+void liven(SimHost &host)
+{
+    for (int i = 0; i < host.unitCount(); ++i)
+        host.unit(i).setSignal(SimSignal::drifting(SimSignal::DefaultDriftDb, quint32(i + 1)));
+}
+
 } // namespace SimDefaults

@@ -1,6 +1,7 @@
 #pragma once
 // The units and networks that demo mode and the standalone simulator use when
 // they are not told otherwise.
+#include "sim_host.h"
 #include "sim_unit.h"
 
 #include <QList>
@@ -19,5 +20,9 @@ QList<SimWifiNetwork> networks();
 // already programmed for HomeNet, every third from the third on runs firmware
 // 2.4.9 (too old for reading settings back); the others are fresh, 2.5.0.
 QList<SimUnit> demoUnits(int count);
+
+// Demo mode's units move their level (a drift around each network's level,
+// each unit its own walk), so that the signal views have something to show.
+void liven(SimHost &host);
 
 } // namespace SimDefaults

@@ -110,7 +110,8 @@ const SimWifiNetwork *SimUnit::joinedNetwork(LinkState *state) const
             credentialsMatch = true;
             break;
         case SimWifiNetwork::Security::Wpa:
-            credentialsMatch = !m_active.usesWep() && m_active.passPhrase == n.secret;
+            credentialsMatch = !m_active.usesWep() && m_active.passPhrase == n.secret
+                && (m_refusedPassPhrase.isEmpty() || m_active.passPhrase != m_refusedPassPhrase);
             break;
         case SimWifiNetwork::Security::Wep: {
             const int k = m_active.wepKeyIndex;
@@ -154,7 +155,7 @@ QByteArray SimUnit::statusPayload() const
     const SimWifiNetwork *n = joinedNetwork(&state);
     if (!n)
         return linkStateWord(state) + ",0,000000000000";
-    return linkStateWord(state) + ',' + QByteArray::number(n->signalDbm) + ',' + n->bssid;
+    return linkStateWord(state) + ',' + QByteArray::number(m_signal.level(n->signalDbm)) + ',' + n->bssid;
 }
 
 QList<QByteArray> SimUnit::siteSurveyPayloads() const
@@ -270,7 +271,9 @@ bool SimUnit::setText(QByteArray &field, const QByteArray &arguments, bool hasAr
 
 QList<QByteArray> SimUnit::onStatus(const QByteArray &, bool)
 {
-    return one("STATUS", statusPayload());
+    const QList<QByteArray> reply = one("STATUS", statusPayload());
+    m_signal.advance();
+    return reply;
 }
 
 QList<QByteArray> SimUnit::onSiteSurvey(const QByteArray &, bool)

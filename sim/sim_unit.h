@@ -1,6 +1,8 @@
 #pragma once
 // One simulated Veltra unit: what it hears, what it keeps, what it answers.
 // No sockets and no timers here; SimHost runs units on a link and a clock.
+#include "sim_signal.h"
+
 #include <QByteArray>
 #include <QList>
 #include <array>
@@ -86,6 +88,14 @@ public:
     // keeping their values, so it comes back with what it held before.
     void setIgnoredCommands(const QList<QByteArray> &keywords) { m_ignored = keywords; }
 
+    // How the reported level moves from one status reply to the next.
+    void setSignal(const SimSignal &signal) { m_signal = signal; }
+    const SimSignal &signal() const { return m_signal; }
+
+    // A pass phrase the access points refuse: a unit programmed with it
+    // associates but never authenticates (reports ASSOCIATED after the apply).
+    void setRefusedPassPhrase(const QByteArray &passPhrase) { m_refusedPassPhrase = passPhrase; }
+
     // Firmware from 2.5.0 on answers settings requests; older firmware doesn't.
     bool reportsSettings() const;
 
@@ -143,6 +153,8 @@ private:
     int m_commandsUntilSilent = -1;
     QByteArray m_silentAfterKeyword;
     QList<QByteArray> m_ignored;
+    SimSignal m_signal;
+    QByteArray m_refusedPassPhrase;
     QList<QByteArray> m_received;
     std::function<void(const QByteArray &)> m_noteSink;
 };

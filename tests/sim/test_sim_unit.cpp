@@ -107,6 +107,11 @@ private slots:
     void ignoredCommandsKeepOldValues();
     void oldFirmwareHasNoSettingsReport_data();
     void oldFirmwareHasNoSettingsReport();
+    void refusedPassPhraseAssociates();
+    void scriptedLevels();
+    void driftStaysNearItsNetwork();
+    void signalModels_data();
+    void signalModels();
 };
 
 void TestSimUnit::repliesOfAFreshUnit_data()
@@ -519,6 +524,94 @@ void TestSimUnit::oldFirmwareHasNoSettingsReport()
     QCOMPARE(unit.reportsSettings(), reports);
     QCOMPARE(unit.handleCommand(command(",#GETSETTINGS")).size(), reports ? 1 : 0);
     QCOMPARE(unit.handleCommand(command(",#STATUS")).size(), 1);
+}
+
+void TestSimUnit::refusedPassPhraseAssociates()
+{
+    SimUnit unit = makeUnit();
+    unit.setRefusedPassPhrase("secret-pass");
+    // Right for the network, but refused: joined without authenticating.
+    runProgramming(unit, wpaEntries("HomeNet", "secret-pass"));
+    unit.finishRestart();
+    QCOMPARE(unit.handleCommand(command(",#STATUS")),
+             Datagrams{reply("STATUS", "ASSOCIATED,-65,001122334455")});
+    // Other networks and other pass phrases are not affected.
+    SimUnit open = makeUnit();
+    open.setRefusedPassPhrase("secret-pass");
+    runProgramming(open, wpaEntries("Guest", "secret-pass"));
+    open.finishRestart();
+    QCOMPARE(open.handleCommand(command(",#STATUS")), Datagrams{reply("STATUS", "AUTHENTICATED,-90,0A0B0C0D0E0F")});
+}
+
+void TestSimUnit::scriptedLevels()
+{
+    SimSettings held;
+    held.ssid = "HomeNet";
+    held.passPhrase = "secret-pass";
+    SimUnit unit(Id, "2.5.0", testNetworks(), held);
+    unit.setSignal(SimSignal::scripted({-70, -55, -62}));
+    QList<int> levels;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray payload = ReplyParsing::statusPayload(unit.handleCommand(command(",#STATUS")).value(0));
+        levels << ReplyParsing::wholeNumber(GetField(payload, ",", 2)).value_or(0);
+    }
+    QCOMPARE(levels, (QList<int>{-70, -55, -62, -70, -55}));
+}
+
+void TestSimUnit::driftStaysNearItsNetwork()
+{
+    SimSettings held;
+    held.ssid = "HomeNet";
+    held.passPhrase = "secret-pass";
+    SimUnit unit(Id, "2.5.0", testNetworks(), held);
+    unit.setSignal(SimSignal::drifting(6, 7));
+    QSet<int> seen;
+    int previous = -65;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray payload = ReplyParsing::statusPayload(unit.handleCommand(command(",#STATUS")).value(0));
+        const int level = ReplyParsing::wholeNumber(GetField(payload, ",", 2)).value_or(0);
+        QVERIFY2(level >= -71 && level <= -59, payload.constData());
+        QVERIFY(qAbs(level - previous) <= 3); // a walk, not a jump
+        previous = level;
+        seen << level;
+    }
+    QVERIFY(seen.size() > 5); // it does move
+    // The same seed walks the same way.
+    SimSignal a = SimSignal::drifting(6, 7), b = SimSignal::drifting(6, 7);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(a.level(-65), b.level(-65));
+        a.advance();
+        b.advance();
+    }
+}
+
+void TestSimUnit::signalModels_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("first"); // the level for a network at -65
+    QTest::newRow("fixed") << QByteArray("fixed") << true << -65;
+    QTest::newRow("drift") << QByteArray("drift") << true << -65;
+    QTest::newRow("drift span") << QByteArray("drift:3") << true << -65;
+    QTest::newRow("script") << QByteArray("script:-50, -60") << true << -50;
+    QTest::newRow("drift span 0") << QByteArray("drift:0") << false << 0;
+    QTest::newRow("script level 0") << QByteArray("script:-50,0") << false << 0;
+    QTest::newRow("script word") << QByteArray("script:-50,x") << false << 0;
+    QTest::newRow("empty script") << QByteArray("script:") << false << 0;
+    QTest::newRow("other") << QByteArray("wobble") << false << 0;
+}
+
+void TestSimUnit::signalModels()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QFETCH(int, first);
+    QString error;
+    const auto model = SimSignal::parse(text, &error);
+    QCOMPARE(model.has_value(), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    if (model)
+        QCOMPARE(model->level(-65), first);
 }
 
 QTEST_GUILESS_MAIN(TestSimUnit)
