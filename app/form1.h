@@ -3,6 +3,7 @@
 // names (also as objectName) and its handlers are its methods; each
 // subsystem defines its handlers in a file of its own (form_link.cpp, ...).
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include "asked_replies.h"
@@ -33,6 +34,8 @@ class TNiceSettings;
 class HeartbeatCapture;
 class UnitListHint;
 class RunConfirmation;
+class SignalView;
+struct RunLinkWait;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -229,8 +232,27 @@ public:
     QList<QByteArray> RunSent;
     qsizetype RunCommandCount = 0;
     void RecordInterruptedRun();
-    // Heartbeats and status replies tell the run's confirmation its unit is back.
+    // Heartbeats and status replies tell the run's confirmation its unit is
+    // back; the unit's status replies tell the link check what it reaches.
     void RunUnitHeard(const QByteArray &raw, bool statusReply);
+    // After a confirmed run, how long the unit is asked for its link to the
+    // access point before the run ends (0: not asked), and the check under way.
+    qint64 LinkWaitMs = 20000;
+    std::shared_ptr<RunLinkWait> RunLink;
+
+    // ---- the aiming view (form_signal_view.cpp): one unit's signal in a
+    // window of its own, its unit asked every second while it is open
+    QPointer<SignalView> SignalWindow;
+    HandlerTimer *SignalPoll = nullptr;
+    qint64 SignalAskedMs = -1;       // the view's open request, -1 when none
+    bool SignalPollUnderWay = false;
+    void PrepareSignalView();
+    void OpenSignalView(const QByteArray &unitId);
+    void SignalViewTimer();
+    void SignalViewHeard(const QByteArray &raw);
+    // True while the open view asks that unit itself (the status timer then
+    // leaves it to the view).
+    bool SignalViewPolls(const QByteArray &unitId) const;
 
     // ---- traffic monitor (form_monitor.cpp)
     void PrepareMonitor(); // FormCreate steps 5 to 7

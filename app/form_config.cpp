@@ -6,6 +6,7 @@
 #include "form_program.h"
 #include "form_values.h"
 #include "handler_timer.h"
+#include "link_check.h"
 #include "list_box.h"
 #include "nice_settings.h"
 #include "program_commands.h"
@@ -23,6 +24,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+
+// A run that took, waiting for its unit's link before it ends.
+struct RunLinkWait {
+    LinkCheck check;
+    RunOutcome outcome;     // the run's own, kept for the record
+    QList<QByteArray> sent;
+};
 
 namespace {
 
@@ -126,7 +134,8 @@ void showBox(TForm1 &form, QMessageBox::Icon icon, const QString &text)
 // Appends the run's line to the record; the message to show when that failed.
 // Demo runs program simulated units: they stay out of the real record.
 std::optional<QString> recordRun(const TForm1 &form, const QByteArray &unitId, const QList<QByteArray> &commands,
-                                 RunResult result, const QString &detail)
+                                 RunResult result, const QString &detail, const QByteArray &link = {},
+                                 const QByteArray &signalDbm = {})
 {
     if (form.DemoMode)
         return std::nullopt;
@@ -137,6 +146,8 @@ std::optional<QString> recordRun(const TForm1 &form, const QByteArray &unitId, c
     row.firmware = form.FirmwareTextOf(unitId);
     row.result = result;
     row.detail = detail;
+    row.link = link;
+    row.signalDbm = signalDbm;
     return AppendProgrammingRecord(RecordFilePath(), row);
 }
 
@@ -153,7 +164,8 @@ QString unitEntryText(const QByteArray &unitId)
 
 // The run did not take, or nobody can tell: say so and what to check, and
 // leave the unit selected so that the user can try again at once.
-void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome &outcome)
+void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome &outcome,
+                        const QString &warning = {})
 {
     // Polling waits for the warning to be closed: a poll that fails would
     // otherwise put its own box over it.
@@ -164,12 +176,12 @@ void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome
     if (!form.SelectedUnitId.isEmpty()
         && form.FirmwareNumberOf(form.SelectedUnitId) >= ReplyParsing::SettingsReadableFrom)
         form.BLoadSettings->setEnabled(true);
-    QString text;
-    if (outcome.result == RunResult::Different)
+    QString text = warning;
+    if (text.isEmpty() && outcome.result == RunResult::Different)
         text = QStringLiteral("The unit %1 did not take the new settings: it reports other values for %2.\n\n"
                               "Check these entries and program the unit again; it is still selected.")
                    .arg(unitEntryText(unitId), outcome.differences.join(QStringLiteral(", ")));
-    else
+    else if (text.isEmpty())
         text = QStringLiteral("Programming of the unit %1 could not be confirmed: %2.\n\n"
                               "Check that the unit is powered and connected to this PC, then program it again; "
                               "it is still selected.")
@@ -178,16 +190,21 @@ void failProgrammingRun(TForm1 &form, const QByteArray &unitId, const RunOutcome
     form.TStatusRefresh->setEnabled(true);
 }
 
-void completeProgrammingRun(TForm1 &form, RunResult result)
+// linkLine: what the link check found, for the closing message; empty when
+// it found nothing to say.
+void completeProgrammingRun(TForm1 &form, RunResult result, const QString &linkLine = {})
 {
     form.ResetSelection();
     form.ProgressBar1->setValue(form.ProgressBar1->maximum());
     endProgrammingRun(form);
     form.BProgramUnit->setText(CompleteCaption);
     // A unit that came back on old firmware was heard, not checked: say so.
-    showBox(form, QMessageBox::Information,
-            result == RunResult::Returned ? ProgrammedMessage + QStringLiteral("\n\n") + QLatin1String(OldFirmwareNote)
-                                          : ProgrammedMessage);
+    QString message = ProgrammedMessage;
+    if (result == RunResult::Returned)
+        message += QStringLiteral("\n\n") + QLatin1String(OldFirmwareNote);
+    if (!linkLine.isEmpty())
+        message += QStringLiteral("\n\n") + linkLine;
+    showBox(form, QMessageBox::Information, message);
 
     for (QLabel *label : {form.LStatus, form.LFirmwareVersion, form.LAPMAC})
         label->clear();
@@ -200,12 +217,62 @@ void completeProgrammingRun(TForm1 &form, RunResult result)
     form.OutOfRangeCount = 0;
 }
 
-// The run is decided: into the record, then the user is told.
+// Shown on the progress bar, which has no text of its own, while the run
+// waits for the link: nothing else on the window changes.
+void showLinkCheckNote(TForm1 &form, bool on)
+{
+    form.ProgressBar1->setFormat(on ? LinkCheckText::checking() : QString());
+    form.ProgressBar1->setTextVisible(on);
+    form.ProgressBar1->setAccessibleDescription(on ? LinkCheckText::checking() : QString());
+}
+
+// The link check is over: into the record, then the user is told what the
+// unit reaches.
+void finishLinkCheck(TForm1 &form)
+{
+    const std::shared_ptr<RunLinkWait> wait = std::move(form.RunLink);
+    showLinkCheckNote(form, false);
+    const LinkStatus &status = wait->check.status();
+    const QByteArray unitId = wait->check.unitId();
+    QByteArray word = LinkStateWord(status.state);
+    if (status.state != LinkState::Authenticated && status.state != LinkState::Associated)
+        word = LinkStateWord(LinkState::NotInRange);
+    const QByteArray level = LinkCheckText::signalField(status);
+    const auto recordFailure =
+        recordRun(form, unitId, wait->sent, wait->outcome.result, wait->outcome.detail, word, level);
+    switch (status.state) {
+    case LinkState::Authenticated:
+        completeProgrammingRun(form, wait->outcome.result, LinkCheckText::authenticatedLine(status));
+        break;
+    case LinkState::Associated:
+        // The settings took, but the unit can't use them: it stays selected.
+        failProgrammingRun(form, unitId, wait->outcome,
+                           LinkCheckText::passPhraseRefused(unitEntryText(unitId))
+                               + QStringLiteral(" The unit is still selected."));
+        break;
+    case LinkState::NotInRange:
+    case LinkState::Unknown:
+        completeProgrammingRun(form, wait->outcome.result, LinkCheckText::notInRangeNote(form.LinkWaitMs));
+        break;
+    }
+    showRecordFailure(form, recordFailure);
+}
+
+// The run is decided: into the record, then the user is told. A run that
+// took waits for the unit's link first.
 void finishProgrammingRun(TForm1 &form, const RunConfirmation &check)
 {
     const RunOutcome outcome = check.outcome().value_or(
         RunOutcome{RunResult::NotConfirmed, {}, QStringLiteral("no confirmation under way")});
     const QByteArray unitId = check.unitId();
+    const bool took = outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned;
+    if (took && form.LinkWaitMs > 0) {
+        form.RunLink = std::make_shared<RunLinkWait>(
+            RunLinkWait{LinkCheck(unitId, form.LinkWaitMs, runClockMs(form)), outcome, check.sentCommands()});
+        form.RunCheck.reset(); // check may go with it
+        showLinkCheckNote(form, true);
+        return;
+    }
     const auto recordFailure = recordRun(form, unitId, check.sentCommands(), outcome.result, outcome.detail);
     form.RunCheck.reset(); // check may go with it
     if (outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned)
@@ -293,6 +360,23 @@ void TForm1::TProgressbarTimer()
     const bool barFull = ProgressBar1->value() == ProgressBar1->maximum();
     if (!CommandsSent)
         return;
+    if (RunLink) {
+        // Kept alive across the request's pause, in which a later tick may end the check.
+        const std::shared_ptr<RunLinkWait> link = RunLink;
+        if (link->check.askNow(runClockMs(*this))) {
+            try {
+                SendCommandTo(link->check.unitId(), ",#STATUS");
+            } catch (const VeltraAbort &) {
+                throw;
+            } catch (const VeltraError &) {
+                // The run took; a request that can't go out leaves the link unknown.
+            }
+            return;
+        }
+        if (link->check.done(runClockMs(*this)) && !standardErrorBoxOpen() && RunLink == link)
+            finishLinkCheck(*this);
+        return;
+    }
     // The run's result waits while another box is open: never two at once.
     const bool mayFinish = barFull && !standardErrorBoxOpen();
     if (!RunCheck) {
@@ -316,6 +400,15 @@ void TForm1::RecordInterruptedRun()
 {
     if (!Programming)
         return;
+    if (RunLink) {
+        // The run took; only its link was not known yet.
+        const std::shared_ptr<RunLinkWait> wait = std::move(RunLink);
+        const auto failure = recordRun(*this, wait->check.unitId(), wait->sent, wait->outcome.result,
+                                       wait->outcome.detail);
+        endProgrammingRun(*this, false);
+        showRecordFailure(*this, failure);
+        return;
+    }
     // Whatever the unit holds now is unknown: the record says how far the
     // run got, and the run is over.
     const QString detail =
@@ -329,6 +422,8 @@ void TForm1::RecordInterruptedRun()
 
 void TForm1::RunUnitHeard(const QByteArray &raw, bool statusReply)
 {
+    if (RunLink && statusReply)
+        RunLink->check.heard(raw);
     if (RunCheck)
         RunCheck->heard(ReplyParsing::unitIdFromHeartbeat(raw), statusReply, runClockMs(*this));
 }

@@ -5,6 +5,7 @@
 #include "cli_command.h"
 #include "entry_defaults.h"
 #include "interrupt.h"
+#include "link_wait.h"
 #include "program_run.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
@@ -44,18 +45,25 @@ public:
                 return Cli::Usage;
             }
         }
-        return write(ProgrammingRecordHeader().trimmed() + ",record") ? Cli::Success : Cli::Failed;
+        return write(withRecord(ProgrammingRecordHeader().trimmed().split(','), "record")) ? Cli::Success
+                                                                                            : Cli::Failed;
     }
     // The record's columns, then the record line itself in one field.
     void add(const ProgrammingRecordRow &row)
     {
-        const QByteArray line = FormatRecordLine(row).trimmed();
-        write(line + ',' + CsvField(line));
+        write(withRecord(RecordFields(row), CsvField(FormatRecordLine(row).trimmed())));
     }
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
 
 private:
+    // The record line goes where it always stood, behind the detail; the
+    // link columns come last, so that older readers of the report keep working.
+    static QByteArray withRecord(QList<QByteArray> fields, const QByteArray &record)
+    {
+        fields.insert(fields.size() - LinkColumnCount, record);
+        return fields.join(',');
+    }
     bool write(const QByteArray &line)
     {
         const QByteArray data = line + '\n';
@@ -88,6 +96,8 @@ int runBatch(const QStringList &args)
                                      QStringLiteral("Stop waiting for units after this many seconds (default 1800)."),
                                      QStringLiteral("S"), QStringLiteral("1800"));
     parser.addOptions({report, timeout});
+    const LinkWaitOptions link;
+    link.addTo(parser);
     parser.addPositionalArgument(
         QStringLiteral("PLAN.csv"),
         QStringLiteral("A header line naming columns (%1), then one row per unit id, and at most one row with "
@@ -105,6 +115,10 @@ int runBatch(const QStringList &args)
     if (parser.positionalArguments().size() != 1)
         return Cli::fail(name, QStringLiteral("name one plan file."), Cli::Usage);
     const std::optional<double> timeoutSeconds = Cli::secondsValue(parser, timeout, name, 7 * 24 * 3600);
+    const std::optional<qint64> linkWaitMs = link.waitMs(parser, name);
+    if (!linkWaitMs)
+        return Cli::Usage;
+    const bool requireLink = parser.isSet(link.require);
     if (!timeoutSeconds)
         return Cli::Usage;
 
@@ -148,7 +162,7 @@ int runBatch(const QStringList &args)
     auto finish = [&](const ProgrammingRecordRow &row) {
         out.add(row);
         ++done;
-        const int code = ExitCodeFor(row.result);
+        const int code = ExitCodeFor(row, requireLink);
         if (code != Cli::Success)
             ++failed;
         if (code == Cli::Failed || (code == Cli::NotHeard && worst == Cli::Success))
@@ -199,10 +213,13 @@ int runBatch(const QStringList &args)
             finished.insert(unitId);
             progress(QStringLiteral("programming %1...").arg(UnitIdDisplay(unitId)));
             programming = true;
-            const ProgramRun run = ProgramUnit(session, unitId, row->entries, [&](const QString &line) {
-                Cli::err() << "  " << line << "\n";
-                Cli::err().flush();
-            });
+            const ProgramRun run = ProgramUnit(
+                session, unitId, row->entries,
+                [&](const QString &line) {
+                    Cli::err() << "  " << line << "\n";
+                    Cli::err().flush();
+                },
+                *linkWaitMs);
             programming = false;
             const ProgrammingRecordRow &record = run.row;
             if (const QString recordError = AppendToRecord(record); !recordError.isEmpty()) {
@@ -214,6 +231,8 @@ int runBatch(const QStringList &args)
                        << (record.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(record.detail)) << "\n";
             if (record.result == RunResult::Returned)
                 Cli::err() << "  " << OldFirmwareNote << "\n";
+            if (const QString linkMessage = LinkMessage(run, *linkWaitMs); !linkMessage.isEmpty())
+                Cli::err() << "  " << linkMessage << "\n";
             if (record.result == RunResult::Interrupted)
                 Cli::err() << PartlyProgrammedMessage(run) << "\n";
             Cli::err().flush();

@@ -4,6 +4,7 @@
 #include "cli_output.h"
 #include "entry_defaults.h"
 #include "interrupt.h"
+#include "link_wait.h"
 #include "ini_file.h"
 #include "program_fields.h"
 #include "program_run.h"
@@ -55,12 +56,19 @@ int runProgram(const QStringList &args)
         QStringLiteral("defaults"),
         QStringLiteral("Start from the entries the window saved with SAVE DEFAULTS (%1).").arg(SettingsFilePath()));
     parser.addOption(defaults);
+    const LinkWaitOptions link;
+    link.addTo(parser);
     if (auto done = UnitQuery::parse(
             parser, options,
             QStringLiteral("Programs a unit with the window's commands and pauses, then confirms what it took.\n"
                            "Secrets come only from a file or an environment variable, never from the command line."),
             args))
         return *done;
+
+    const std::optional<qint64> linkWait = link.waitMs(parser, options.command);
+    if (!linkWait)
+        return Cli::Usage;
+    const qint64 linkWaitMs = *linkWait;
 
     ProgramEntries entries = FactoryProgramEntries();
     if (parser.isSet(defaults)) {
@@ -114,27 +122,37 @@ int runProgram(const QStringList &args)
                                  Interrupt::exitCode());
             return UnitQuery::notHeard(options, QStringLiteral("with a heartbeat"));
         }
-        const ProgramRun run = ProgramUnit(session, options.unitId, entries, [](const QString &line) {
-            Cli::err() << line << "\n";
-            Cli::err().flush();
-        });
+        const ProgramRun run = ProgramUnit(
+            session, options.unitId, entries,
+            [](const QString &line) {
+                Cli::err() << line << "\n";
+                Cli::err().flush();
+            },
+            linkWaitMs);
         const ProgrammingRecordRow &row = run.row;
         const QString recordError = AppendToRecord(row);
         const bool oldFirmware = row.result == RunResult::Returned;
+        const QString linkMessage = LinkMessage(run, linkWaitMs);
         if (options.json) {
             QJsonObject o = RecordRowJson(row);
             if (!recordError.isEmpty())
                 o.insert(QStringLiteral("record_error"), recordError);
             if (oldFirmware)
                 o.insert(QStringLiteral("note"), QLatin1String(OldFirmwareNote));
+            if (!linkMessage.isEmpty())
+                o.insert(QStringLiteral("link_note"), linkMessage);
             Cli::printJson(o);
         } else {
             Cli::printFields(RecordRowFields(row));
-            if (oldFirmware) {
+            if (oldFirmware)
                 Cli::out() << "\n" << OldFirmwareNote << "\n";
-                Cli::out().flush();
-            }
+            if (!linkMessage.isEmpty())
+                Cli::out() << "\n" << linkMessage << "\n";
+            Cli::out().flush();
         }
+        // The settings took, but the unit can't use them: say so where errors go too.
+        if (row.link == LinkStateWord(LinkState::Associated))
+            Cli::err() << "veltra program: " << linkMessage << "\n";
         if (!recordError.isEmpty())
             Cli::err() << "veltra program: " << recordError << "\n";
         if (row.result == RunResult::Interrupted)
@@ -143,7 +161,7 @@ int runProgram(const QStringList &args)
         // A run the record doesn't hold is not a success, whatever the unit did.
         if (!recordError.isEmpty() && row.result != RunResult::Interrupted)
             return int(Cli::Failed);
-        return ExitCodeFor(row.result);
+        return ExitCodeFor(row, parser.isSet(link.require));
     });
 }
 

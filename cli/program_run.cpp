@@ -3,6 +3,7 @@
 #include "cli_command.h"
 #include "cli_output.h"
 #include "interrupt.h"
+#include "link_wait.h"
 #include "program_validation.h"
 #include "unit_query.h"
 #include "reply_parsing.h"
@@ -42,7 +43,7 @@ void feed(RunConfirmation &confirmation, const QByteArray &unitId, const QByteAr
 } // namespace
 
 ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const ProgramEntries &entries,
-                       const std::function<void(const QString &)> &progress)
+                       const std::function<void(const QString &)> &progress, qint64 linkWaitMs)
 {
     const QList<QByteArray> commands = BuildProgramCommands(entries);
     ProgramRun run;
@@ -116,7 +117,16 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
         }
         if (!confirmation)
             return finish(RunResult::NotConfirmed, QStringLiteral("the run sent no command"));
-        const RunOutcome &outcome = *confirmation->outcome();
+        const RunOutcome outcome = *confirmation->outcome();
+        if (outcome.result == RunResult::Confirmed || outcome.result == RunResult::Returned) {
+            // The unit took the settings; whether it reaches its access point
+            // with them is the next question.
+            const LinkCheck check = WaitForLink(session, unitId, linkWaitMs, progress);
+            run.link = check.status();
+            run.row.link = LinkRecordWord(check);
+            if (!run.row.link.isEmpty())
+                run.row.signalDbm = LinkCheckText::signalField(check.status());
+        }
         return finish(outcome.result, outcome.detail);
     } catch (const VeltraError &e) {
         return finish(RunResult::SendFailed, firstLine(e.text()));
@@ -162,6 +172,29 @@ int ExitCodeFor(RunResult result)
     return Cli::Failed;
 }
 
+int ExitCodeFor(const ProgrammingRecordRow &row, bool requireLink)
+{
+    const int code = ExitCodeFor(row.result);
+    if (code != Cli::Success)
+        return code;
+    if (row.link == LinkStateWord(LinkState::Associated))
+        return Cli::Failed;
+    if (requireLink && row.link == LinkStateWord(LinkState::NotInRange))
+        return Cli::NotHeard;
+    return code;
+}
+
+QString LinkMessage(const ProgramRun &run, qint64 linkWaitMs)
+{
+    if (run.row.link == LinkStateWord(LinkState::Authenticated))
+        return Cli::unitText(LinkCheckText::authenticatedLine(run.link).toLatin1());
+    if (run.row.link == LinkStateWord(LinkState::Associated))
+        return LinkCheckText::passPhraseRefused(Cli::unitIdText(run.row.unit));
+    if (run.row.link == LinkStateWord(LinkState::NotInRange))
+        return LinkCheckText::notInRangeNote(linkWaitMs);
+    return {};
+}
+
 namespace {
 
 // The record's fields, each text given through text().
@@ -180,6 +213,8 @@ QList<std::pair<QString, QString>> rowFields(const ProgrammingRecordRow &row,
         {QStringLiteral("DVR IP"), text(row.dvrIp)},
         {QStringLiteral("Result"), QString::fromLatin1(RunResultWord(row.result))},
         {QStringLiteral("Detail"), row.detail},
+        {QStringLiteral("Link"), QString::fromLatin1(row.link)},
+        {QStringLiteral("Signal"), row.signalDbm.isEmpty() ? QString() : QString::fromLatin1(row.signalDbm + " dBm")},
     };
 }
 
@@ -197,5 +232,8 @@ QJsonObject RecordRowJson(const ProgrammingRecordRow &row)
     const auto fields = rowFields(row, [](const QByteArray &bytes) { return QString::fromLatin1(bytes); });
     for (int i = 0; i < keys.size() && i < fields.size(); ++i)
         o.insert(keys[i], fields[i].second);
+    // The level as a number, as programs read it.
+    o.insert(QStringLiteral("signal_dbm"),
+             row.signalDbm.isEmpty() ? QJsonValue() : QJsonValue(row.signalDbm.toInt()));
     return o;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -61,7 +62,7 @@ QString failure(const QString &path, int error)
 
 QByteArray ProgrammingRecordHeader()
 {
-    return "time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail\n";
+    return "time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,link,signal_dbm\n";
 }
 
 ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands)
@@ -83,7 +84,10 @@ QByteArray CsvField(const QByteArray &raw)
     const QByteArray value = UnitText::withoutControlBytes(raw);
     // A network name comes from any access point in range: one that begins
     // like a formula must stay text when a spreadsheet opens the file.
-    const bool formula = !value.isEmpty() && QByteArray("=+-@").contains(value.front());
+    // A plain negative number (a level in dBm) is a number there, not a formula.
+    static const QRegularExpression number(QStringLiteral("^-[0-9]+$"));
+    const bool formula = !value.isEmpty() && QByteArray("=+-@").contains(value.front())
+        && !number.match(QString::fromLatin1(value)).hasMatch();
     const bool quote = formula || value.contains(',') || value.contains('"') || value.startsWith(' ')
         || value.endsWith(' ');
     if (!quote)
@@ -93,17 +97,21 @@ QByteArray CsvField(const QByteArray &raw)
     return '"' + out + '"';
 }
 
-QByteArray FormatRecordLine(const ProgrammingRecordRow &row)
+QList<QByteArray> RecordFields(const ProgrammingRecordRow &row)
 {
     const QByteArray fields[] = {
         isoTime(row.time), row.unit, row.interface, row.firmware.trimmed(), row.ssid, row.security, row.mode,
-        row.wlanIp, row.dvrIp, RunResultWord(row.result), oneLine(row.detail),
+        row.wlanIp, row.dvrIp, RunResultWord(row.result), oneLine(row.detail), row.link, row.signalDbm,
     };
-    QByteArray line;
+    QList<QByteArray> out;
     for (const QByteArray &f : fields)
-        line += CsvField(f) + ',';
-    line.back() = '\n';
-    return line;
+        out << CsvField(f);
+    return out;
+}
+
+QByteArray FormatRecordLine(const ProgrammingRecordRow &row)
+{
+    return RecordFields(row).join(',') + '\n';
 }
 
 QString InterruptedRunDetail(const QString &why, const QList<QByteArray> &sent, qsizetype total)

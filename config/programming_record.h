@@ -22,6 +22,12 @@ struct ProgrammingRecordRow {
     QByteArray dvrIp;
     RunResult result = RunResult::NotConfirmed;
     QString detail;
+    // The wireless link after the run, written behind the older columns so
+    // that readers of those keep working: "authenticated", "associated",
+    // "not-in-range", or empty when not checked; the level in dBm it was
+    // reported with, or empty.
+    QByteArray link;
+    QByteArray signalDbm;
 };
 
 // The first line of the file.
@@ -38,6 +44,11 @@ ProgrammingRecordRow RecordRowFromCommands(const QList<QByteArray> &commands);
 // A field that begins like a spreadsheet formula (=, +, -, @) gets a leading
 // apostrophe, so it opens as text.
 QByteArray CsvField(const QByteArray &value);
+
+// The row's fields, each already written as CsvField writes it, in the
+// header's order; the link columns are the last LinkColumnCount.
+constexpr qsizetype LinkColumnCount = 2;
+QList<QByteArray> RecordFields(const ProgrammingRecordRow &row);
 
 // The row as one CSV line, ending in a line feed.
 QByteArray FormatRecordLine(const ProgrammingRecordRow &row);

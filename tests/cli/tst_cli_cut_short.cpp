@@ -169,7 +169,9 @@ std::unique_ptr<QProcess> TestCliCutShort::startSim(const QString &unit, const Q
     p->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), peer->name(),
                                                QStringLiteral(VELTRA_UNIT_SIM), QStringLiteral("--ids"), unit,
                                                QStringLiteral("--heartbeat-ms"), QStringLiteral("300"),
-                                               QStringLiteral("--restart-ms"), QStringLiteral("500")}
+                                               QStringLiteral("--restart-ms"), QStringLiteral("500"),
+                                               // The runs' network, so that a run that took finds its link.
+                                               QStringLiteral("--networks"), QStringLiteral("HomeNet:-58:") + PassPhrase}
                                        + extra);
     if (!p->waitForStarted(5000))
         return nullptr;

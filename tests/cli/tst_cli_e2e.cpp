@@ -5,7 +5,9 @@
 #include "private_network.h"
 #include "skip_or_fail.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,10 @@ private slots:
     void programConfirmsAndReadsBack();
     void programResults_data();
     void programResults();
+    void programChecksTheLink_data();
+    void programChecksTheLink();
+    void watchFollowsTheDriftingLevel();
+    void watchingAnAbsentUnit();
     void batchProgramsUnitsAsTheyAppear();
     void keptPassPhraseShowsInNoForm();
     void unitNeverSeenInABatch();
@@ -177,8 +183,11 @@ QString TestCliEndToEnd::recordText() const
 
 QStringList TestCliEndToEnd::simArgs(const QStringList &ids, const QStringList &extra) const
 {
+    // The runs' network, where the tests' pass phrase is the right one: a run
+    // that took then finds its link (later --networks in extra replace it).
     return QStringList{QStringLiteral("--ids"), ids.join(QLatin1Char(',')), QStringLiteral("--heartbeat-ms"),
-                       QStringLiteral("300"), QStringLiteral("--restart-ms"), QStringLiteral("500")}
+                       QStringLiteral("300"), QStringLiteral("--restart-ms"), QStringLiteral("500"),
+                       QStringLiteral("--networks"), QStringLiteral("HomeNet:-61:correct horse:wpa:001122334455")}
         + extra;
 }
 
@@ -268,6 +277,128 @@ void TestCliEndToEnd::programResults()
     QVERIFY(recordText().contains(QStringLiteral(",%1,").arg(result)));
 }
 
+void TestCliEndToEnd::programChecksTheLink_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("simExtra");
+    QTest::addColumn<QStringList>("veltraExtra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QJsonValue>("signal");
+    QTest::addColumn<QString>("told"); // on stdout (text) and in link_note (JSON)
+    QTest::newRow("authenticated") << "0011AABBCC41" << QStringList{} << QStringList{} << 0 << "authenticated"
+                                   << QJsonValue(-61) << "Link: authenticated to AP 00:11:22:33:44:55 at -61 dBm";
+    QTest::newRow("pass phrase refused")
+        << "0011AABBCC42" << QStringList{"--refuse-passphrase", "correct horse"} << QStringList{} << 1 << "associated"
+        << QJsonValue(-61)
+        << "The unit 00:11:AA:BB:CC:42 took the new settings, but the access point refuses its pass phrase (the unit "
+           "reports ASSOCIATED). Check the pass phrase and program the unit again.";
+    QTest::newRow("no access point in range")
+        << "0011AABBCC43" << QStringList{"--networks", "Elsewhere:-70:x"} << QStringList{} << 0 << "not-in-range"
+        << QJsonValue() << "Link: the access point is not in range yet (no link within 5 s).";
+    QTest::newRow("no access point, link required")
+        << "0011AABBCC44" << QStringList{"--networks", "Elsewhere:-70:x"} << QStringList{"--require-link"} << 3
+        << "not-in-range" << QJsonValue() << "Link: the access point is not in range yet";
+    QTest::newRow("not checked") << "0011AABBCC45" << QStringList{} << QStringList{"--link-wait", "0"} << 0 << ""
+                                 << QJsonValue() << "";
+}
+
+// A run that took asks the unit what it reaches: the three answers, in the
+// exit code, the output, the JSON and the record.
+void TestCliEndToEnd::programChecksTheLink()
+{
+    QFETCH(QString, unit);
+    QFETCH(QStringList, simExtra);
+    QFETCH(QStringList, veltraExtra);
+    QFETCH(int, exitCode);
+    QFETCH(QString, link);
+    QFETCH(QJsonValue, signal);
+    QFETCH(QString, told);
+    SimGuard sim{startSim(simArgs({unit}, simExtra))};
+    QVERIFY(sim.p);
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), QStringLiteral("correct horse"));
+    const QStringList args = QStringList{QStringLiteral("program"), unit, QStringLiteral("--ssid"),
+                                         QStringLiteral("HomeNet"), QStringLiteral("--passphrase-env"),
+                                         QStringLiteral("SITE_PSK"), QStringLiteral("--link-wait"), QStringLiteral("5")}
+        + veltraExtra;
+    const CliResult r = runVeltra(args + QStringList{QStringLiteral("--json")}, env);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("%1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
+    const QJsonObject o = r.json();
+    QCOMPARE(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed")); // the settings took
+    QCOMPARE(o.value(QStringLiteral("link")).toString(), link);
+    QCOMPARE(o.value(QStringLiteral("signal_dbm")), signal);
+    if (link.isEmpty()) {
+        QVERIFY(!o.contains(QStringLiteral("link_note")));
+        QVERIFY2(!r.err.contains(QStringLiteral("Checking the wireless link...")), qPrintable(r.err));
+    } else {
+        QVERIFY2(o.value(QStringLiteral("link_note")).toString().startsWith(told), qPrintable(r.out));
+        QVERIFY2(r.err.contains(QStringLiteral("Checking the wireless link...")), qPrintable(r.err));
+    }
+    if (link == QLatin1String("associated"))
+        QVERIFY2(r.err.contains(QStringLiteral("veltra program: ") + told), qPrintable(r.err));
+    // The record's last two columns.
+    const QStringList lines = recordText().trimmed().split(QLatin1Char('\n'));
+    QVERIFY(lines.first().endsWith(QLatin1String(",result,detail,link,signal_dbm")));
+    QVERIFY2(lines.last().contains(unit) && lines.last().endsWith(QLatin1Char(',') + link + QLatin1Char(',')
+                                                                    + (signal.isNull() ? QString()
+                                                                                       : QString::number(signal.toInt()))),
+             qPrintable(lines.last()));
+    // For people: the same words after the run's fields.
+    if (link == QLatin1String("authenticated")) {
+        const CliResult text = runVeltra(args, env);
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.contains(QLatin1Char('\n') + told + QLatin1Char('\n')), qPrintable(text.out));
+    }
+}
+
+// veltra watch --json against a unit set up for HomeNet whose level drifts:
+// one object per status reply, with the record's field names.
+void TestCliEndToEnd::watchFollowsTheDriftingLevel()
+{
+    const QString unit = QStringLiteral("0011AABBCC51");
+    SimGuard sim{startSim(simArgs({unit}, {QStringLiteral("--programmed-for"), QStringLiteral("HomeNet"),
+                                           QStringLiteral("--signal"), QStringLiteral("drift:6")}))};
+    QVERIFY(sim.p);
+    const CliResult r = runVeltra({QStringLiteral("watch"), unit, QStringLiteral("--json"), QStringLiteral("--seconds"),
+                                   QStringLiteral("12")},
+                                  fastEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 6, qPrintable(r.out)); // about one a second
+    QSet<int> levels;
+    int peak = -1000;
+    for (const QString &line : lines) {
+        QJsonParseError error{};
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        QCOMPARE(o.value(QStringLiteral("unit")).toString(), unit);
+        QCOMPARE(o.value(QStringLiteral("link")).toString(), QStringLiteral("authenticated"));
+        QCOMPARE(o.value(QStringLiteral("state")).toString(), QStringLiteral("AUTHENTICATED"));
+        QCOMPARE(o.value(QStringLiteral("access_point")).toString(), QStringLiteral("00:11:22:33:44:55"));
+        QVERIFY(QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+        const int level = o.value(QStringLiteral("signal_dbm")).toInt(0);
+        QVERIFY2(level >= -67 && level <= -55, qPrintable(line)); // within the drift's 6 dB of -61
+        levels << level;
+        peak = qMax(peak, level);
+        QCOMPARE(o.value(QStringLiteral("peak_dbm")).toInt(), peak);
+    }
+    QVERIFY2(levels.size() >= 2, qPrintable(r.out)); // it drifts
+    // The summary goes to people, apart from the objects.
+    QVERIFY2(r.err.contains(QStringLiteral("replies: min ")) && r.err.contains(QStringLiteral("authenticated for")),
+             qPrintable(r.err));
+}
+
+void TestCliEndToEnd::watchingAnAbsentUnit()
+{
+    const CliResult r = runVeltra({QStringLiteral("watch"), QStringLiteral("0011AABBCCFE"), QStringLiteral("--wait"),
+                                   QStringLiteral("0.5"), QStringLiteral("--seconds"), QStringLiteral("3")},
+                                  fastEnv());
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("00:11:AA:BB:CC:FE did not answer")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
 void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
 {
     QTemporaryDir dir;
@@ -326,13 +457,14 @@ void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 6);
-    QVERIFY(lines[0].startsWith("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,record"));
-    QHash<QByteArray, QByteArray> results;
+    QCOMPARE(lines[0], "time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,record,link,signal_dbm");
+    QHash<QByteArray, QByteArray> results, links;
     for (const QByteArray &line : lines.mid(1)) {
         const QList<QByteArray> cells = reportCells(line);
         QVERIFY2(planned.contains(cells.value(1)), line.constData());
         QCOMPARE(cells.mid(4, 5), planned.value(cells.value(1)));
         results.insert(cells.value(1), cells.value(9));
+        links.insert(cells.value(1), line.split(',').mid(line.count(',') - 1).join(','));
         QVERIFY(!line.contains("correct horse"));
     }
     QCOMPARE(results.value("0011AABBCC21"), QByteArray("confirmed"));
@@ -340,6 +472,11 @@ void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
     QCOMPARE(results.value("0011AABBCC23"), QByteArray("confirmed"));
     QCOMPARE(results.value("0011AABBCC24"), QByteArray("confirmed"));
     QCOMPARE(results.value("0011AABBCC25"), QByteArray("not-confirmed"));
+    // The link behind the record: only HomeNet is heard, where the pass phrase is right.
+    QCOMPARE(links.value("0011AABBCC21"), QByteArray("authenticated,-61"));
+    QCOMPARE(links.value("0011AABBCC22"), QByteArray("authenticated,-61"));
+    QCOMPARE(links.value("0011AABBCC23"), QByteArray("not-in-range,"));
+    QCOMPARE(links.value("0011AABBCC25"), QByteArray(","));
     // Every run is in the programming record too.
     for (const char *id : {"0011AABBCC21", "0011AABBCC25"})
         QVERIFY(recordText().contains(QLatin1String(id)));

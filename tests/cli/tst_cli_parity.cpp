@@ -183,7 +183,9 @@ void TestCliParity::sameCommandsAsTheWindow()
                      QStringLiteral("--wlan-gateway"), e.wlan[2], QStringLiteral("--dvr-ip"), e.dvr[0],
                      QStringLiteral("--dvr-subnet"), e.dvr[1], QStringLiteral("--dvr-gateway"), e.dvr[2],
                      QStringLiteral("--roam-level"), QString::number(e.roamLevel), QStringLiteral("--roam-period"),
-                     QString::number(e.roamPeriod), QStringLiteral("--json")};
+                     QString::number(e.roamPeriod), QStringLiteral("--json"),
+                     // The set-commands are compared; the link check that follows is not.
+                     QStringLiteral("--link-wait"), QStringLiteral("0")};
     if (wep)
         args << QStringLiteral("--wep-keys-file") << secret.fileName() << QStringLiteral("--key-type")
              << Words[2][e.keyType] << QStringLiteral("--key-index") << QString::number(e.keySelect);

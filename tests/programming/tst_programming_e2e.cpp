@@ -62,7 +62,7 @@ void TestProgrammingEndToEnd::initTestCase()
     sim = new QProcess;
     connect(sim, &QProcess::readyReadStandardOutput, this, [this] { simOut += sim->readAllStandardOutput(); });
     sim->start("ip", {"netns", "exec", peer->name(), binary, "--ids", "0011AABBCCDD", "--networks",
-                      "TestNet:-60:correct horse,Other:-80:something"});
+                      "TestNet:-60:correct horse:wpa:001122334455,Other:-80:something"});
     QVERIFY(sim->waitForStarted());
     form = std::make_unique<TForm1>();
     form->show();
@@ -118,8 +118,10 @@ void TestProgrammingEndToEnd::programAndReadBack()
     QTest::mouseClick(form->BProgramUnit, Qt::LeftButton);
     QVERIFY(form->CommandsSent); // every command has gone out when the click returns
     QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), 1, 60000);
+    // Then the unit reached its access point with the new settings.
     QCOMPARE(catcher.boxes[0].text,
-             QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK."));
+             QStringLiteral("Veltra Programmed. Please remove and plug in next Veltra, power it up and then click OK."
+                            "\n\nLink: authenticated to AP 00:11:22:33:44:55 at -60 dBm"));
     QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
     QCOMPARE(boxesWhenCleared, 1);
     QCOMPARE(unitsWhenCleared, 0);

@@ -62,6 +62,7 @@ class TestProgrammingRecord : public QObject {
 private slots:
     void line_data();
     void line();
+    void linkColumnsComeLast();
     void neverASecret_data();
     void neverASecret();
     void fileBesideTheSettings();
@@ -81,7 +82,8 @@ void TestProgrammingRecord::line_data()
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QByteArray>("expected");
     const QDateTime plusOne(QDate(2026, 12, 12), QTime(15, 4, 5), QTimeZone(3600));
-    const QByteArray tail = ",WPA / WPA2,Bridged,,,confirmed,settings read back match\n";
+    // No link checked: its two columns stay empty.
+    const QByteArray tail = ",WPA / WPA2,Bridged,,,confirmed,settings read back match,,\n";
     QTest::newRow("plain") << QByteArray("HomeNet") << "settings read back match" << plusOne
                            << "2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,HomeNet" + tail;
     QTest::newRow("UTC")
@@ -105,7 +107,7 @@ void TestProgrammingRecord::line_data()
     QTest::newRow("detail stays on its line")
         << QByteArray("HomeNet") << "Socket Error # 10051\r\nNetwork is unreachable, eth1" << plusOne
         << QByteArray("2026-12-12T15:04:05+01:00,0011AABBCCDD,eth0,2.5.0,HomeNet,WPA / WPA2,Bridged,,,confirmed,"
-                      "\"Socket Error # 10051 Network is unreachable, eth1\"\n");
+                      "\"Socket Error # 10051 Network is unreachable, eth1\",,\n");
 }
 
 void TestProgrammingRecord::line()
@@ -120,7 +122,22 @@ void TestProgrammingRecord::line()
     row.time = time;
     QCOMPARE(FormatRecordLine(row), expected);
     QCOMPARE(ProgrammingRecordHeader(),
-             QByteArray("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail\n"));
+             QByteArray("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,link,signal_dbm\n"));
+}
+
+void TestProgrammingRecord::linkColumnsComeLast()
+{
+    ProgrammingRecordRow row = sampleRow();
+    row.time = QDateTime(QDate(2026, 12, 12), QTime(15, 4, 5), QTimeZone::utc());
+    row.ssid = "HomeNet";
+    row.detail = "settings read back match";
+    row.link = "authenticated";
+    row.signalDbm = "-61";
+    // A reader of the older eleven columns finds them where they were.
+    QCOMPARE(FormatRecordLine(row), QByteArray("2026-12-12T15:04:05Z,0011AABBCCDD,eth0,2.5.0,HomeNet,WPA / WPA2,Bridged,,,"
+                                               "confirmed,settings read back match,authenticated,-61\n"));
+    // The level is a number, never taken for a formula.
+    QCOMPARE(RecordFields(row).last(), QByteArray("-61"));
 }
 
 void TestProgrammingRecord::neverASecret_data()
@@ -277,7 +294,7 @@ void TestProgrammingRecord::fullDiskLeavesNoPartialLine()
     const auto lines = fieldsOfLines(readAll(path));
     QCOMPARE(lines.size(), 4);
     for (const auto &fields : lines)
-        QCOMPARE(fields.size(), 11);
+        QCOMPARE(fields.size(), 13);
     QCOMPARE(lines.last().value(9), QByteArray("interrupted"));
 }
 
@@ -293,7 +310,7 @@ void TestProgrammingRecord::lineLeftWithoutItsEndIsEndedFirst()
     QCOMPARE(AppendProgrammingRecord(path, sampleRow()), std::nullopt);
     const QByteArray content = readAll(path);
     QVERIFY(content.endsWith("\n" + FormatRecordLine(sampleRow())));
-    QCOMPARE(fieldsOfLines(content).constLast().size(), 11);
+    QCOMPARE(fieldsOfLines(content).constLast().size(), 13);
 }
 
 void TestProgrammingRecord::interruptedRunDetail_data()

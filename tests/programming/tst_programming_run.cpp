@@ -131,6 +131,9 @@ void TestProgrammingRun::cleanupTestCase()
 void TestProgrammingRun::init()
 {
     form = windowRecordingSends(link);
+    // These runs end at their confirmation: the link check that may follow
+    // has its own suite (tst_run_results).
+    form->LinkWaitMs = 0;
     wire->datagrams.clear();
     wire->onDatagram = nullptr;
 }
@@ -595,7 +598,7 @@ void TestProgrammingRun::closingTheWindowRecordsTheRun()
     wire->drain();
     QCOMPARE(wire->containing(",#SET").size(), closeAfter ? closeAfter : 8);
     const QList<QByteArray> fields = profile.recordLines().constLast().split(',');
-    QCOMPARE(fields.size(), 11);
+    QCOMPARE(fields.size(), 13);
     QCOMPARE(fields.value(1), UnitId);
     QCOMPARE(fields.value(4), QByteArray("HomeNet"));
     QCOMPARE(fields.value(9), QByteArray("interrupted"));

@@ -3,7 +3,8 @@
 // fast time base. A good unit, one that loses power after the run's first
 // command, one that keeps its old SSID, one that keeps its old pass phrase,
 // one with firmware too old to report its settings, and a record file that
-// can't be written.
+// can't be written. A run that took then checks the unit's wireless link:
+// authenticated, the pass phrase refused, or no access point in range.
 #include "form1.h"
 #include "modal_box_catcher.h"
 #include "private_network.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -34,6 +36,8 @@ const QString Programmed =
 const QString ProgrammedUnchecked =
     Programmed + QStringLiteral("\n\nThis unit's firmware is older than 2.5.0: it cannot report its settings, so the "
                                 "settings were not checked.");
+const QString Authenticated = QStringLiteral("\n\nLink: authenticated to AP 00:11:22:33:44:55 at -60 dBm");
+const QString Checking = QStringLiteral("Checking the wireless link...");
 
 } // namespace
 
@@ -83,7 +87,7 @@ bool TestRunResults::startSimulator(const QStringList &options)
     sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Restart and heartbeats at the window's pace.
     sim->start("ip", QStringList{"netns", "exec", peer->name(), binary, "--ids", "0011AABBCCDD", "--networks",
-                                 "TestNet:-60:" + QString::fromLatin1(PassPhrase), "--heartbeat-ms", "200",
+                                 "TestNet:-60:" + QString::fromLatin1(PassPhrase) + ":wpa:001122334455", "--heartbeat-ms", "200",
                                  "--restart-ms", "500"}
                          + options);
     return sim->waitForStarted();
@@ -107,22 +111,40 @@ void TestRunResults::results_data()
     QTest::addColumn<bool>("recordBlocked");
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<QString>("message"); // what the result box says, in part
+    QTest::addColumn<QByteArray>("link"); // the record's link and signal_dbm cells
+    QTest::addColumn<QByteArray>("signal");
 
-    QTest::newRow("a good unit") << QStringList{} << false << QByteArray("confirmed") << Programmed;
+    QTest::newRow("a good unit") << QStringList{} << false << QByteArray("confirmed") << Programmed + Authenticated
+                                 << QByteArray("authenticated") << QByteArray("-60");
+    QTest::newRow("the access point refuses the pass phrase")
+        << QStringList{"--refuse-passphrase", QString::fromLatin1(PassPhrase)} << false << QByteArray("confirmed")
+        << "took the new settings, but the access point refuses its pass phrase (the unit reports ASSOCIATED). "
+           "Check the pass phrase and program the unit again. The unit is still selected."
+        << QByteArray("associated") << QByteArray("-60");
+    QTest::newRow("no access point in range")
+        << QStringList{"--networks", "Elsewhere:-60:" + QString::fromLatin1(PassPhrase)} << false
+        << QByteArray("confirmed")
+        << Programmed + QStringLiteral("\n\nLink: the access point is not in range yet (no link within 20 s). That is "
+                                       "normal at a bench; the unit keeps trying where the access point is heard.")
+        << QByteArray("not-in-range") << QByteArray();
     QTest::newRow("power lost after the first command")
         << QStringList{"--silent-after", "SETROAMPERIODMS"} << false << QByteArray("not-confirmed")
-        << "could not be confirmed: the unit was not heard again after the apply command";
+        << "could not be confirmed: the unit was not heard again after the apply command" << QByteArray()
+        << QByteArray();
     QTest::newRow("comes back with another SSID")
         << QStringList{"--ignore", "SETSSID"} << false << QByteArray("different")
-        << "did not take the new settings: it reports other values for SSID.";
+        << "did not take the new settings: it reports other values for SSID." << QByteArray() << QByteArray();
     QTest::newRow("keeps its old pass phrase")
         << QStringList{"--networks", "OldNet:-70:" + QString::fromLatin1(KeptPhrase) + ",TestNet:-60:"
                            + QString::fromLatin1(PassPhrase),
                        "--programmed-for", "OldNet", "--ignore", "SETPSK"}
-        << false << QByteArray("different") << "did not take the new settings: it reports other values for pass phrase.";
+        << false << QByteArray("different") << "did not take the new settings: it reports other values for pass phrase."
+        << QByteArray() << QByteArray();
     QTest::newRow("firmware too old to report settings")
-        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << ProgrammedUnchecked;
-    QTest::newRow("record can't be written") << QStringList{} << true << QByteArray() << Programmed;
+        << QStringList{"--firmware", "2.4.9"} << false << QByteArray("returned") << ProgrammedUnchecked + Authenticated
+        << QByteArray("authenticated") << QByteArray("-60");
+    QTest::newRow("record can't be written") << QStringList{} << true << QByteArray() << Programmed + Authenticated
+                                             << QByteArray() << QByteArray();
 }
 
 void TestRunResults::results()
@@ -131,6 +153,8 @@ void TestRunResults::results()
     QFETCH(bool, recordBlocked);
     QFETCH(QByteArray, result);
     QFETCH(QString, message);
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, signal);
     TemporaryProfile profile;
     if (recordBlocked) {
         // A file where the record's folder should be.
@@ -154,8 +178,17 @@ void TestRunResults::results()
     QTRY_VERIFY_WITH_TIMEOUT(form->BProgramUnit->isEnabled(), 10000);
 
     ModalBoxCatcher catcher;
+    bool checkingShown = false; // on the full progress bar, while the run waits for the link
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        if (form && form->ProgressBar1->isTextVisible() && form->ProgressBar1->text() == Checking)
+            checkingShown = true;
+    });
+    look.start(10);
     QTest::mouseClick(form->BProgramUnit, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->Programming && !catcher.boxes.isEmpty(), 30000);
+    QCOMPARE(checkingShown, !link.isEmpty() || recordBlocked);
+    QVERIFY(!form->ProgressBar1->isTextVisible());
     QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
 
     const bool success = message.startsWith(Programmed);
@@ -181,13 +214,15 @@ void TestRunResults::results()
     QCOMPARE(catcher.boxes.size(), 1);
     const QList<QByteArray> record = profile.recordLines();
     QCOMPARE(record.size(), 2);
-    QCOMPARE(record[0], QByteArray("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail"));
+    QCOMPARE(record[0],
+             QByteArray("time,unit,interface,firmware,ssid,security,mode,wlan_ip,dvr_ip,result,detail,link,signal_dbm"));
     const QList<QByteArray> fields = record[1].split(',');
     QCOMPARE(fields.value(1), QByteArray("0011AABBCCDD"));
     QCOMPARE(fields.value(4), QByteArray("TestNet"));
     QCOMPARE(fields.value(5), QByteArray("WPA / WPA2"));
     QCOMPARE(fields.value(6), QByteArray("Bridged"));
     QCOMPARE(fields.value(9), result);
+    QCOMPARE(fields.mid(fields.size() - 2), (QList<QByteArray>{link, signal}));
     // No pass phrase in any form, in the record or the message.
     const QByteArray whole = (record.join('\n') + '\n' + catcher.boxes[0].text.toLatin1()).toUpper();
     for (const QByteArray &secret : SecretForms)
