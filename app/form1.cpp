@@ -107,6 +107,7 @@ void TForm1::connectHandlers()
     connect(Label13, &ClickableLabel::clicked, this, guarded(&TForm1::Label13Click));
     connect(SpecifySSID, &QLineEdit::textChanged, this, guarded(&TForm1::SpecifySSIDChange));
     connect(SpecifyPassword, &QLineEdit::textChanged, this, guarded(&TForm1::SpecifySSIDChange));
+    PrepareSignalView();
 }
 
 void TForm1::TGUICheckTimer()

@@ -117,6 +117,8 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
     // A run's unit is heard again whatever is selected meanwhile.
     if (kind == Heartbeat || kind == Status)
         RunUnitHeard(datagram, kind == Status);
+    if (kind == Status)
+        SignalViewHeard(datagram);
     const bool matches = unitIdMatches(SelectedUnitId, datagram);
     if ((kind == Status || kind == SiteSurvey) && !matches)
         return;

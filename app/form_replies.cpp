@@ -90,6 +90,8 @@ void TForm1::TStatusRefreshTimer()
         BFWVersionClick();
         return;
     }
+    if (SignalViewPolls(SelectedUnitId))
+        return; // the open signal view asks it every second; its replies reach the status line too
     BStatusClick();
 }
 

@@ -2,6 +2,7 @@
 // levels, the aiming tone and the link check that follows a run.
 #include "link_check.h"
 #include "link_status.h"
+#include "signal_series.h"
 #include "signal_statistics.h"
 #include "signal_tone.h"
 
@@ -23,6 +24,7 @@ private slots:
     void checkTimesOut();
     void checkSkipped();
     void texts();
+    void seriesMarksAndSpan();
 };
 
 void TestLinkSignal::linkStatus_data()
@@ -184,6 +186,33 @@ void TestLinkSignal::texts()
              QStringLiteral("Link: authenticated to AP 00:11:22:33:44:55 at -61 dBm"));
     QCOMPARE(LinkCheckText::signalField(status), QByteArray("-61"));
     QCOMPARE(LinkCheckText::signalField(LinkStatus{}), QByteArray());
+}
+
+void TestLinkSignal::seriesMarksAndSpan()
+{
+    const QByteArray head = "0011AABBCCDD,*STATUS,";
+    SignalSeries series(10000);
+    const qint64 t0 = 1797000000000; // 2026-12-11T14:40:00Z
+    series.add(t0, ReadLinkStatus(head + "NOT ASSOCIATED,0,000000000000"));
+    series.add(t0 + 1000, ReadLinkStatus(head + "AUTHENTICATED,-61,001122334455"));
+    series.add(t0 + 2000, ReadLinkStatus(head + "AUTHENTICATED,-58,001122334455"));
+    series.add(t0 + 3000, ReadLinkStatus(head + "AUTHENTICATED,-66,00112233445A"));
+    QCOMPARE(series.samples().size(), 4);
+    QCOMPARE(series.samples()[0].mark, QStringLiteral("NOT ASSOCIATED"));
+    QCOMPARE(series.samples()[1].mark, QStringLiteral("AUTHENTICATED AP 00:11:22:33:44:55"));
+    QCOMPARE(series.samples()[2].mark, QString());
+    QCOMPARE(series.samples()[3].mark, QStringLiteral("AP 00:11:22:33:44:5A"));
+    QCOMPARE(*series.statistics().peak(), -58);
+    QCOMPARE(*series.statistics().minimum(), -66);
+    QCOMPARE(series.csv("0011AABBCCDD").split('\n').value(2),
+             QByteArray("2026-12-11T14:40:01.000Z,0011AABBCCDD,authenticated,AUTHENTICATED,-61,00:11:22:33:44:55"));
+    QVERIFY(series.csv("0011AABBCCDD").startsWith("time,unit,link,state,signal_dbm,access_point\n"));
+    // Older than the span: out of the plot, still in the statistics.
+    series.add(t0 + 12500, ReadLinkStatus(head + "AUTHENTICATED,-70,00112233445A"));
+    QCOMPARE(series.samples().size(), 2);
+    QCOMPARE(series.samples().first().msecsSinceEpoch, t0 + 3000);
+    QCOMPARE(series.statistics().count(), 4);
+    QCOMPARE(*series.statistics().minimum(), -70);
 }
 
 QTEST_GUILESS_MAIN(TestLinkSignal)
