@@ -234,12 +234,8 @@ void finishLinkCheck(TForm1 &form)
     showLinkCheckNote(form, false);
     const LinkStatus &status = wait->check.status();
     const QByteArray unitId = wait->check.unitId();
-    QByteArray word = LinkStateWord(status.state);
-    if (status.state != LinkState::Authenticated && status.state != LinkState::Associated)
-        word = LinkStateWord(LinkState::NotInRange);
-    const QByteArray level = LinkCheckText::signalField(status);
-    const auto recordFailure =
-        recordRun(form, unitId, wait->sent, wait->outcome.result, wait->outcome.detail, word, level);
+    const auto recordFailure = recordRun(form, unitId, wait->sent, wait->outcome.result, wait->outcome.detail,
+                                         wait->check.recordWord(), LinkCheckText::signalField(status));
     switch (status.state) {
     case LinkState::Authenticated:
         completeProgrammingRun(form, wait->outcome.result, LinkCheckText::authenticatedLine(status));

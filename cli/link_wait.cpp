@@ -50,16 +50,3 @@ LinkCheck WaitForLink(UnitSession &session, const QByteArray &unitId, qint64 wai
     }
     return check;
 }
-
-QByteArray LinkRecordWord(const LinkCheck &check)
-{
-    if (!check.checked())
-        return {};
-    switch (check.status().state) {
-    case LinkState::Authenticated:
-    case LinkState::Associated: return LinkStateWord(check.status().state);
-    case LinkState::NotInRange:
-    case LinkState::Unknown: break;
-    }
-    return LinkStateWord(LinkState::NotInRange);
-}

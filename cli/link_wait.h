@@ -24,8 +24,3 @@ struct LinkWaitOptions {
 // wait begins.
 LinkCheck WaitForLink(UnitSession &session, const QByteArray &unitId, qint64 waitMs,
                       const std::function<void(const QString &)> &progress);
-
-// The record's word for a finished check: "authenticated", "associated",
-// "not-in-range" (nothing decisive within the wait), or empty when nothing
-// was checked.
-QByteArray LinkRecordWord(const LinkCheck &check);

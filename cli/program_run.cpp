@@ -123,7 +123,7 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
             // with them is the next question.
             const LinkCheck check = WaitForLink(session, unitId, linkWaitMs, progress);
             run.link = check.status();
-            run.row.link = LinkRecordWord(check);
+            run.row.link = check.recordWord();
             if (!run.row.link.isEmpty())
                 run.row.signalDbm = LinkCheckText::signalField(check.status());
         }

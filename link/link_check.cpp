@@ -10,8 +10,9 @@ LinkCheck::LinkCheck(const QByteArray &unitId, qint64 waitMs, qint64 nowMs)
 bool LinkCheck::heard(const QByteArray &raw)
 {
     // Anyone may put the unit's id into a datagram; only a status reply
-    // with it at the front is the unit's own, and only while still asking.
-    if (m_status.state == LinkState::Authenticated || m_status.state == LinkState::Associated)
+    // with it at the front is the unit's own, and only once asked and while
+    // still asking.
+    if (!m_asked || m_status.state == LinkState::Authenticated || m_status.state == LinkState::Associated)
         return false;
     if (UnitMessage::classify(raw) != UnitMessage::Status || !UnitMessage::isReplyFrom(m_unitId, raw))
         return false;
@@ -34,6 +35,15 @@ bool LinkCheck::done(qint64 nowMs) const
 {
     return m_waitMs <= 0 || m_status.state == LinkState::Authenticated || m_status.state == LinkState::Associated
         || nowMs - m_startMs >= m_waitMs;
+}
+
+QByteArray LinkCheck::recordWord() const
+{
+    if (!checked())
+        return {};
+    if (m_status.state == LinkState::Authenticated || m_status.state == LinkState::Associated)
+        return LinkStateWord(m_status.state);
+    return LinkStateWord(LinkState::NotInRange);
 }
 
 namespace LinkCheckText {

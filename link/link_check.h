@@ -21,8 +21,8 @@ public:
 
     QByteArray unitId() const { return m_unitId; }
 
-    // Any datagram heard; only the unit's own status replies count. True
-    // when it counted.
+    // Any datagram heard; only the unit's own status replies count, from
+    // the first request on. True when it counted.
     bool heard(const QByteArray &raw);
     // True when a status request should go out now; it is counted as sent.
     bool askNow(qint64 nowMs);
@@ -32,6 +32,10 @@ public:
     // state is Authenticated or Associated.
     const LinkStatus &status() const { return m_status; }
     bool checked() const { return m_waitMs > 0; }
+    // The record's word for the finished check: "authenticated",
+    // "associated", "not-in-range" (nothing decisive within the wait), or
+    // empty when nothing was checked.
+    QByteArray recordWord() const;
 
 private:
     QByteArray m_unitId;

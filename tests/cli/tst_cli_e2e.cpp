@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -387,6 +388,21 @@ void TestCliEndToEnd::watchFollowsTheDriftingLevel()
     // The summary goes to people, apart from the objects.
     QVERIFY2(r.err.contains(QStringLiteral("replies: min ")) && r.err.contains(QStringLiteral("authenticated for")),
              qPrintable(r.err));
+
+    // For people: a line per reply with its state, level, bar, peak and AP;
+    // the bell rings on stderr with --beep.
+    const CliResult text = runVeltra({QStringLiteral("watch"), unit, QStringLiteral("--seconds"), QStringLiteral("6"),
+                                      QStringLiteral("--beep")},
+                                     fastEnv());
+    QVERIFY2(text.exitCode == 0, qPrintable(text.out + text.err));
+    const QStringList shown = text.out.trimmed().split(QLatin1Char('\n'));
+    QVERIFY2(shown.size() >= 4, qPrintable(text.out));
+    const QRegularExpression line(QStringLiteral(
+        "^\\d\\d:\\d\\d:\\d\\d  AUTHENTICATED +  -\\d\\d dBm  #+\\.*  peak -\\d\\d dBm  AP 00:11:22:33:44:55$"));
+    for (const QString &l : shown.mid(0, shown.size() - 1))
+        QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
+    QVERIFY2(shown.last().contains(QStringLiteral("authenticated for")), qPrintable(shown.last()));
+    QVERIFY(text.err.contains(QLatin1Char('\a')));
 }
 
 void TestCliEndToEnd::watchingAnAbsentUnit()

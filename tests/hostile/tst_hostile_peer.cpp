@@ -361,7 +361,8 @@ void TestHostilePeer::recordKeepsOneLinePerRun()
     QCOMPARE(lines.size(), 3); // the header, the run, and nothing after the last line feed
     QVERIFY(lines[2].isEmpty());
     QVERIFY2(lines[1].contains(",\"2.5.1.\\nforged,row,\\x1b[2J\","), lines[1].constData());
-    QVERIFY(lines[1].endsWith(",confirmed,settings read back match"));
+    // This unit hears no access point: the link columns say so.
+    QVERIFY2(lines[1].endsWith(",confirmed,settings read back match,not-in-range,"), lines[1].constData());
 }
 
 QTEST_MAIN(TestHostilePeer)

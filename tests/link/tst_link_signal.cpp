@@ -144,6 +144,7 @@ void TestLinkSignal::checkAuthenticated()
     QVERIFY(check.done(3100));
     QVERIFY(!check.askNow(5100));
     QCOMPARE(check.status().state, LinkState::Authenticated);
+    QCOMPARE(check.recordWord(), QByteArray("authenticated"));
     // Decided: a later reply changes nothing.
     QVERIFY(!check.heard("0011AABBCCDD,*STATUS,ASSOCIATED,-61,001122334455"));
     QCOMPARE(check.status().state, LinkState::Authenticated);
@@ -152,6 +153,9 @@ void TestLinkSignal::checkAuthenticated()
 void TestLinkSignal::checkIgnoresOthers()
 {
     LinkCheck check("0011AABBCCDD", 20000, 0);
+    // Nothing counts before the check has asked.
+    QVERIFY(!check.heard("0011AABBCCDD,*STATUS,AUTHENTICATED,-61,001122334455"));
+    QVERIFY(check.askNow(0));
     // Another unit, a reply that only mentions the unit, another kind.
     QVERIFY(!check.heard("0011AABBCCDE,*STATUS,AUTHENTICATED,-61,001122334455"));
     QVERIFY(!check.heard("FFFFFFFFFFFF,*STATUS,ASSOCIATED 0011AABBCCDD,-61,001122334455"));
@@ -169,12 +173,14 @@ void TestLinkSignal::checkTimesOut()
     QVERIFY(check.done(25000));
     QVERIFY(!check.askNow(25000));
     QCOMPARE(check.status().state, LinkState::Unknown);
+    QCOMPARE(check.recordWord(), QByteArray("not-in-range"));
 }
 
 void TestLinkSignal::checkSkipped()
 {
     LinkCheck check("0011AABBCCDD", 0, 5000);
     QVERIFY(!check.checked());
+    QCOMPARE(check.recordWord(), QByteArray());
     QVERIFY(check.done(5000));
     QVERIFY(!check.askNow(5000));
 }

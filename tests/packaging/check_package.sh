@@ -107,11 +107,11 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     complete_words veltra list --
     complete_words veltra batch plan.csv --
   ' completion "$(dirname "$0")/../../packaging/veltra.bash-completion")
-  expected_completions="list status survey version info read program batch decode doctor
+  expected_completions="list status survey version info read program batch watch decode doctor
 wpa wep-open wep-shared
 bridged routed dhcp
 --seconds --interface --probe --help --json --demo
---report --timeout --help --json --demo"
+--report --timeout --link-wait --require-link --help --json --demo"
   [ "$completions" = "$expected_completions" ] || fail "completion offers: $completions"
   echo "commands and values complete"
 else

@@ -160,6 +160,9 @@ void TestSimProcess::refusesBadOptions_data()
     QTest::newRow("programmed for an open network")
         << QStringList{QStringLiteral("--networks"), QStringLiteral("Guest:-70"), QStringLiteral("--programmed-for"),
                        QStringLiteral("Guest")};
+    QTest::newRow("unknown signal model") << QStringList{QStringLiteral("--signal"), QStringLiteral("wobble")};
+    QTest::newRow("scripted level above 0 dBm")
+        << QStringList{QStringLiteral("--signal"), QStringLiteral("script:-60,5")};
 }
 
 void TestSimProcess::refusesBadOptions()
