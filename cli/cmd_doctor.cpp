@@ -43,7 +43,7 @@ int prefixLength(quint32 netmask)
 int runDoctor(const QStringList &args)
 {
     const QString name = QStringLiteral("doctor");
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Listen this long for heartbeats (default 10)."),
                                      QStringLiteral("N"), QStringLiteral("10"));

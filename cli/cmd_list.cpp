@@ -9,13 +9,14 @@
 #include "veltra_error.h"
 
 #include <QJsonArray>
+#include <net/if.h>
 
 namespace {
 
 int runList(const QStringList &args)
 {
     const QString name = QStringLiteral("list");
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Listen this long for heartbeats (default 3)."),
                                      QStringLiteral("N"), QStringLiteral("3"));
@@ -23,7 +24,9 @@ int runList(const QStringList &args)
                                        QStringLiteral("Only units heard on this interface."), QStringLiteral("IF"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
     const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("Ask every unit for its firmware version."));
-    parser.addOptions({seconds, interface, json, probe});
+    parser.addOption(seconds);
+    parser.addOption(interface, Cli::Completion::interface());
+    parser.addOptions({json, probe});
     if (auto done = Cli::parseArguments(parser, name,
                                         QStringLiteral("Lists the Veltra units whose heartbeats arrive."), args))
         return *done;
@@ -34,6 +37,10 @@ int runList(const QStringList &args)
         return Cli::fail(name, QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()),
                          Cli::Usage);
     const QByteArray onlyInterface = parser.value(interface).toLocal8Bit();
+    // The simulated units of --demo are heard on "demo".
+    if (!onlyInterface.isEmpty() && !(Cli::demoMode() ? onlyInterface == "demo" : if_nametoindex(onlyInterface.constData()) != 0))
+        return Cli::fail(name, QStringLiteral("--interface: this PC has no interface '%1'.").arg(parser.value(interface)),
+                         Cli::Usage);
 
     try {
         UnitSession session;
@@ -69,7 +76,8 @@ int runList(const QStringList &args)
             }
             Cli::printJson({{QStringLiteral("units"), array}});
         } else if (units.isEmpty()) {
-            Cli::out() << "No unit heard in " << *listenSeconds << " s. 'veltra doctor' tells why.\n";
+            Cli::err() << "No unit heard in " << *listenSeconds << " s. 'veltra doctor' tells why.\n";
+            Cli::err().flush();
         } else {
             QList<QStringList> rows;
             for (const UnitPlace &u : units)

@@ -49,7 +49,7 @@ QString jsonText(const QByteArray &value)
 int runRead(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("read"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption secrets(QStringLiteral("show-secrets"),
                                      QStringLiteral("Also print the pass phrase and WEP keys (hidden by default)."));
     parser.addOption(secrets);

@@ -13,7 +13,7 @@ namespace {
 int runSurvey(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("survey"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Collect answers this long after asking (default 3)."),
                                      QStringLiteral("N"), QStringLiteral("3"));

@@ -8,7 +8,7 @@
 
 namespace UnitQuery {
 
-std::optional<int> parse(QCommandLineParser &parser, Options &options, const QString &description,
+std::optional<int> parse(Cli::Parser &parser, Options &options, const QString &description,
                          const QStringList &args)
 {
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
