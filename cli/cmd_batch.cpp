@@ -233,7 +233,7 @@ int runBatch(const QStringList &args)
         }
     } catch (const VeltraError &e) {
         Interrupt::setNotice({});
-        return Cli::fail(name, e.text(), Cli::Failed);
+        return Cli::fail(name, e.systemText(), Cli::Failed);
     }
     Interrupt::setNotice({}); // it refers to this function's state
     QString notes;

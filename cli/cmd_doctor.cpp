@@ -157,7 +157,7 @@ int runDoctor(const QStringList &args)
         }
         return anyHeard ? int(Cli::Success) : int(Cli::NotHeard);
     } catch (const VeltraError &e) {
-        return Cli::fail(name, e.text(), Cli::Failed);
+        return Cli::fail(name, e.systemText(), Cli::Failed);
     }
 }
 

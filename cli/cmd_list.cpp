@@ -67,7 +67,7 @@ int runList(const QStringList &args)
                 QJsonObject o{{QStringLiteral("unit"), QString::fromLatin1(u.unitId)},
                               {QStringLiteral("interface"), QString::fromLocal8Bit(u.origin.interfaceName)},
                               {QStringLiteral("source"), source(u)},
-                              {QStringLiteral("last_heard"), u.lastHeard.toString(Qt::ISODateWithMs)}};
+                              {QStringLiteral("last_heard"), Cli::jsonTime(u.lastHeard)}};
                 if (parser.isSet(probe))
                     o.insert(QStringLiteral("firmware"),
                              firmware.contains(u.unitId) ? QJsonValue(QString::fromLatin1(firmware.value(u.unitId)))
@@ -90,7 +90,7 @@ int runList(const QStringList &args)
         }
         return int(Cli::Success);
     } catch (const VeltraError &e) {
-        return Cli::fail(name, e.text(), Cli::Failed);
+        return Cli::fail(name, e.systemText(), Cli::Failed);
     }
 }
 

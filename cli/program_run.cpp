@@ -19,11 +19,6 @@ namespace {
 // The window's progress bar: 38 ticks of its 800 ms timer.
 constexpr qint64 BarFullMs = 38 * 800;
 
-QString firstLine(const QString &text)
-{
-    return text.section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0);
-}
-
 // Tells the confirmation what the unit says, as it is heard.
 void feed(RunConfirmation &confirmation, const QByteArray &unitId, const QByteArray &d, qint64 nowMs)
 {
@@ -111,7 +106,7 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
                 else
                     session.listen(TimeBase::scaled(50));
             } catch (const VeltraError &e) {
-                confirmation->requestFailed(firstLine(e.text()));
+                confirmation->requestFailed(e.systemText());
             }
         }
         if (!confirmation)
@@ -119,7 +114,7 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
         const RunOutcome &outcome = *confirmation->outcome();
         return finish(outcome.result, outcome.detail);
     } catch (const VeltraError &e) {
-        return finish(RunResult::SendFailed, firstLine(e.text()));
+        return finish(RunResult::SendFailed, e.systemText());
     }
 }
 
@@ -169,7 +164,7 @@ QList<std::pair<QString, QString>> rowFields(const ProgrammingRecordRow &row,
                                              const std::function<QString(const QByteArray &)> &text)
 {
     return {
-        {QStringLiteral("Time"), row.time.toString(Qt::ISODate)},
+        {QStringLiteral("Time"), Cli::jsonTime(row.time)},
         {QStringLiteral("Unit"), text(row.unit)},
         {QStringLiteral("Interface"), QString::fromLocal8Bit(row.interface)},
         {QStringLiteral("Firmware"), text(row.firmware)},

@@ -79,7 +79,7 @@ int withSession(const Options &options, const std::function<int(UnitSession &)> 
         UnitSession session;
         return body(session);
     } catch (const VeltraError &e) {
-        return Cli::fail(options.command, e.text(), Cli::Failed);
+        return Cli::fail(options.command, e.systemText(), Cli::Failed);
     }
 }
 

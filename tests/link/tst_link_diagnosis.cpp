@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 
 namespace {
 const QDateTime T0 = QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
@@ -92,21 +93,28 @@ void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers_data()
 {
     QTest::addColumn<QList<int>>("errnos"); // per interface; 0 sends it whole, -1 sends a part
     QTest::addColumn<QString>("error");     // empty: none raised
-    QTest::newRow("all fine") << QList<int>{0, 0, 0} << QString();
+    QTest::addColumn<QString>("systemText"); // the same in the system's words (C locale)
+    QTest::newRow("all fine") << QList<int>{0, 0, 0} << QString() << QString();
     QTest::newRow("first unreachable")
-        << QList<int>{ENETUNREACH, 0, 0} << QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on eth0");
+        << QList<int>{ENETUNREACH, 0, 0} << QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on eth0")
+        << QStringLiteral("Network is unreachable on eth0");
     QTest::newRow("two fail")
         << QList<int>{0, ENETDOWN, EPERM}
         << QStringLiteral("Socket Error # 10050\r\nNetwork is down on eth1\r\nSocket Error # 10013\r\n"
-                          "Permission denied on wlan0");
-    QTest::newRow("too big") << QList<int>{EMSGSIZE, 0, ENETUNREACH} << QStringLiteral("Package Size Too Big.");
-    QTest::newRow("cut") << QList<int>{0, -1, 0} << QStringLiteral("Not all bytes sent.");
+                          "Permission denied on wlan0")
+        << QStringLiteral("Network is down on eth1; Operation not permitted on wlan0");
+    QTest::newRow("too big") << QList<int>{EMSGSIZE, 0, ENETUNREACH} << QStringLiteral("Package Size Too Big.")
+                             << QStringLiteral("Message too long");
+    QTest::newRow("cut") << QList<int>{0, -1, 0} << QStringLiteral("Not all bytes sent.")
+                         << QStringLiteral("Not all bytes sent.");
 }
 
 void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers()
 {
     QFETCH(QList<int>, errnos);
     QFETCH(QString, error);
+    QFETCH(QString, systemText);
+    ::setlocale(LC_MESSAGES, "C");
     const QList<SendWay> ways = {{3, "eth0"}, {4, "eth1"}, {5, "wlan0"}};
     QList<int> tried;
     const auto fakeSend = [&](int index) -> ssize_t {
@@ -119,17 +127,21 @@ void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers()
         return e < 0 ? 10 : 21;
     };
     QString raised;
+    QString raisedSystemText;
     QString shortText;
     try {
         SendOutOfEach::run(ways, 21, fakeSend);
     } catch (const SendError &e) {
         raised = e.text();
+        raisedSystemText = e.systemText();
         shortText = e.shortText();
     } catch (const VeltraError &e) {
         raised = e.text();
+        raisedSystemText = e.systemText();
     }
     QCOMPARE(tried, (QList<int>{3, 4, 5})); // every interface had its try
     QCOMPARE(raised, error);
+    QCOMPARE(raisedSystemText, systemText);
     if (QTest::currentDataTag() == QByteArray("first unreachable"))
         QCOMPARE(shortText, QStringLiteral("Network is unreachable on eth0"));
 }
