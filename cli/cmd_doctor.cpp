@@ -40,6 +40,15 @@ int prefixLength(quint32 netmask)
     return std::popcount(netmask);
 }
 
+// Each finding with its fix lines apart, ready to run.
+QJsonArray adviceJson(const QList<DiagnosisFinding> &findings)
+{
+    QJsonArray list;
+    for (const DiagnosisFinding &f : findings)
+        list.append(QJsonObject{{QStringLiteral("text"), f.text}, {QStringLiteral("fix"), QJsonArray::fromStringList(f.fix)}});
+    return list;
+}
+
 int runDoctor(const QStringList &args)
 {
     const QString name = QStringLiteral("doctor");
@@ -68,7 +77,7 @@ int runDoctor(const QStringList &args)
             diagnosis.setCaptureState(false, QStringLiteral("demo mode"));
         } else {
             capture = std::make_unique<HeartbeatCapture>();
-            diagnosis.setCaptureState(capture->available(), capture->problem());
+            diagnosis.setCaptureState(capture->available(), capture->problem(), capture->lacksRight());
             capture->onHeartbeat = [&](const CapturedHeartbeat &h) {
                 diagnosis.seenOnWire(h.interfaceIndex, h.unitId, h.sourceAddress);
                 onWire[h.interfaceIndex].insert(h.unitId);
@@ -89,7 +98,7 @@ int runDoctor(const QStringList &args)
         if (Cli::demoMode()) {
             LocalInterface demo; // the simulated units' link inside the program
             demo.name = "demo";
-            demo.up = true;
+            demo.up = demo.running = true;
             interfaces << demo;
         }
         const QSet<QByteArray> defaults = defaultRouteInterfaces();
@@ -102,7 +111,7 @@ int runDoctor(const QStringList &args)
             list.sort();
             return list;
         };
-        const QStringList advice = diagnosis.advice(interfaces);
+        const QList<DiagnosisFinding> findings = diagnosis.findings(interfaces);
         bool anyHeard = false;
         for (const auto &ids : bySocket)
             anyHeard = anyHeard || !ids.isEmpty();
@@ -128,7 +137,7 @@ int runDoctor(const QStringList &args)
                             {QStringLiteral("capture"), capture && capture->available()
                                                             ? QStringLiteral("available")
                                                             : (capture ? capture->problem() : QStringLiteral("demo mode"))},
-                            {QStringLiteral("advice"), QJsonArray::fromStringList(advice)}});
+                            {QStringLiteral("advice"), adviceJson(findings)}});
         } else {
             QList<QStringList> rows;
             for (const LocalInterface &i : interfaces) {
@@ -151,7 +160,7 @@ int runDoctor(const QStringList &args)
             if (!(capture && capture->available()))
                 Cli::out() << "Capture: " << (capture ? capture->problem() : QStringLiteral("demo mode")) << "\n";
             Cli::out() << "\n";
-            for (const QString &line : advice)
+            for (const QString &line : LinkDiagnosis::lines(findings))
                 Cli::out() << line << "\n";
             Cli::out().flush();
         }

@@ -194,9 +194,8 @@ void TestLaptop::reversePathFilterDropGivesTheDiagnosis()
     QVERIFY(startUnit(laptop, sim));
 
     QTRY_VERIFY_WITH_TIMEOUT(!form.Diagnosis.droppedBeforeProgram().isEmpty(), 10000);
-    const QString fix = QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0 net.ipv4.conf.all.rp_filter=0")
-                            .arg(laptop.lanInterface());
-    QTRY_VERIFY_WITH_TIMEOUT(form.UnitsHint->shownLines().join('\n').contains(fix), 5000);
+    const QString fix = QStringLiteral("sudo sysctl -w net.ipv4.conf.%1.rp_filter=2").arg(laptop.lanInterface());
+    QTRY_VERIFY_WITH_TIMEOUT(form.UnitsHint->fixLines().contains(fix), 5000);
     const QString first = form.UnitsHint->shownLines().first();
     QVERIFY2(first.startsWith(QStringLiteral("Unit %1 sends heartbeats on %2").arg(EntryA, laptop.lanInterface())),
              qPrintable(first));
