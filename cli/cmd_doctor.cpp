@@ -10,6 +10,7 @@
 #include "unit_message.h"
 #include "unit_session.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -91,6 +92,7 @@ int runDoctor(const QStringList &args)
                 diagnosis.heardByProgram(d.origin.interfaceIndex);
                 bySocket[d.origin.interfaceIndex].insert(ReplyParsing::unitIdFromHeartbeat(d.bytes));
             });
+            const Cli::WaitNote note(QStringLiteral("listening for unit heartbeats"), qint64(*listenSeconds * 1000));
             session.listen(int(*listenSeconds * 1000));
         }
 

@@ -7,6 +7,7 @@
 #include "unit_message.h"
 #include "unit_query.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 #include <QJsonArray>
 #include <net/if.h>
@@ -44,7 +45,10 @@ int runList(const QStringList &args)
 
     try {
         UnitSession session;
-        session.listen(int(*listenSeconds * 1000));
+        {
+            const Cli::WaitNote note(QStringLiteral("listening for unit heartbeats"), qint64(*listenSeconds * 1000));
+            session.listen(int(*listenSeconds * 1000));
+        }
         QList<UnitPlace> units;
         for (const UnitPlace &u : session.directory().units())
             if (onlyInterface.isEmpty() || u.origin.interfaceName == onlyInterface)

@@ -11,6 +11,7 @@
 #include "time_base.h"
 #include "unit_message.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 #include <QElapsedTimer>
 
@@ -94,7 +95,17 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
         }
 
         progress(QStringLiteral("confirming"));
+        // At most until the bar would be full and the extra wait after it.
+        const qint64 lastMs = BarFullMs + RunConfirmation::ExtraWaitMs;
+        const QString unitText = Cli::unitIdText(unitId);
+        Cli::WaitNote note(QStringLiteral("confirming: waiting for unit %1 to come back").arg(unitText), [&] {
+            return qint64(double(lastMs - now()) * TimeBase::factor());
+        });
         while (confirmation && !confirmation->outcome()) {
+            if (confirmation->unitHeardAgain())
+                note.setWhat(confirmation->asksSettings()
+                                 ? QStringLiteral("confirming: checking unit %1's settings").arg(unitText)
+                                 : QStringLiteral("confirming: checking that unit %1 answers").arg(unitText));
             if (Interrupt::stopNow())
                 return interrupted();
             const auto request = confirmation->tick(now(), now() >= BarFullMs);

@@ -103,6 +103,8 @@ public:
     QByteArray unitId() const { return m_unitId; }
     const QList<QByteArray> &sentCommands() const { return m_sent; }
     bool asksSettings() const { return m_asksSettings; }
+    // The unit was heard again after the apply command.
+    bool unitHeardAgain() const { return m_heard; }
 
     // A heartbeat or a status reply; other units' are ignored.
     void heard(const QByteArray &unitId, bool statusReply, qint64 nowMs);

@@ -1,10 +1,12 @@
 // veltra's JSON, command by command, against the simulated units of --demo
 // (nothing is sent on any network): one layout version, one time format
 // with its offset, the programming record's words, and hidden secrets that
-// keep out of the secret's own field.
+// keep out of the secret's own field; and the waits, which say on stderr
+// what they wait for and how long is left.
 #include "cli_runner.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,9 @@ private slots:
     void everyCommand();
     void readHidesSecretsApart_data();
     void readHidesSecretsApart();
+    void waitsSayWhatAndHowLong_data();
+    void waitsSayWhatAndHowLong();
+    void waitOnATerminalIsOneLine();
 
 private:
     QProcessEnvironment env() const;
@@ -144,6 +149,67 @@ void TestCliJson::readHidesSecretsApart()
     else
         QCOMPARE(settings.value(secret + QStringLiteral("_length")).toInt(-1), 0); // the demo unit holds none
     QVERIFY(!r.out.contains(QStringLiteral("characters)")));
+}
+
+void TestCliJson::waitsSayWhatAndHowLong_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // each begins a line of stderr
+    QTest::newRow("list") << QStringList{"list", "--seconds", "2"}
+                          << QStringList{"listening for unit heartbeats: 2 s left"};
+    QTest::newRow("doctor") << QStringList{"doctor", "--seconds", "2"}
+                            << QStringList{"listening for unit heartbeats: 2 s left"};
+    QTest::newRow("unit not heard yet")
+        << QStringList{"status", "02564C0000AA", "--wait", "2"}
+        << QStringList{"unit 02:56:4C:00:00:AA not heard yet, waiting for its heartbeat: 2 s left",
+                       "waiting for unit 02:56:4C:00:00:AA to answer: "};
+    QTest::newRow("confirmation")
+        << QStringList{"program", Unit, "--ssid", "HomeNet", "--passphrase-env", "SITE_PSK"}
+        << QStringList{"confirming: waiting for unit 02:56:4C:00:00:01 to come back: ",
+                       "confirming: checking unit 02:56:4C:00:00:01's settings: "};
+}
+
+void TestCliJson::waitsSayWhatAndHowLong()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    QProcessEnvironment e = env();
+    e.remove(QStringLiteral("VELTRA_WAIT_NOTES"));
+    const CliResult r = runVeltra(QStringList{QStringLiteral("--demo")} + args, e);
+    // Not a terminal: plain lines, nothing rewritten in place.
+    QVERIFY(!r.err.contains(QLatin1Char('\r')));
+    QVERIFY(!r.out.contains(QStringLiteral(" s left")));
+    const QStringList errLines = r.err.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        QVERIFY2(std::any_of(errLines.begin(), errLines.end(), [&](const QString &l) { return l.startsWith(line); }),
+                 qPrintable(QStringLiteral("missing '%1' in:\n%2").arg(line, r.err)));
+    }
+    static const QRegularExpression left(QStringLiteral(": \\d+ s left$"));
+    for (const QString &l : errLines)
+        if (l.contains(QStringLiteral(" s left")))
+            QVERIFY2(left.match(l).hasMatch(), qPrintable(l));
+}
+
+void TestCliJson::waitOnATerminalIsOneLine()
+{
+    // script(1) gives veltra a terminal of its own.
+    QProcess script;
+    QProcessEnvironment e = env();
+    e.remove(QStringLiteral("VELTRA_WAIT_NOTES"));
+    e.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+    script.setProcessEnvironment(e);
+    script.start(QStringLiteral("script"), {QStringLiteral("-qec"),
+                                            QStringLiteral("%1 --demo doctor --seconds 2.5 >/dev/null").arg(QStringLiteral(VELTRA_CLI)),
+                                            QStringLiteral("/dev/null")});
+    if (!script.waitForStarted(10000))
+        QSKIP("script(1) is not installed");
+    QVERIFY(script.waitForFinished(60000));
+    const QByteArray tty = script.readAllStandardOutput();
+    // Rewritten in place each second, then wiped: no line of its own is left.
+    QVERIFY2(tty.contains("\rlistening for unit heartbeats: 3 s left\x1b[K"), tty.toPercentEncoding().constData());
+    QVERIFY2(tty.contains("\rlistening for unit heartbeats: 2 s left\x1b[K"), tty.toPercentEncoding().constData());
+    QVERIFY(tty.endsWith("\r\x1b[K"));
+    QVERIFY(!tty.contains("s left\n") && !tty.contains("s left\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliJson)
