@@ -215,10 +215,11 @@ void TestLaptop::reversePathFilterDropGivesTheDiagnosis()
     QTest::mouseClick(form.LBUnits->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
     QVERIFY(form.SelectedUnitId.isEmpty());
     QCOMPARE(form.LBUnits->count(), 0);
-    QCOMPARE(form.LBUnits->toolTip(), form.UnitsHint->shownLines().join('\n'));
+    QCOMPARE(form.LBUnits->toolTip(), form.UnitsHint->view()->toPlainText());
 
-    // The fix it names works: the unit shows, and the list says nothing more.
-    QVERIFY(laptop.setReversePathFilter(0, 0));
+    // The fix it names works, run as given (as root here, sudo left out):
+    // the unit shows, and the list says nothing more.
+    QVERIFY(PrivateNetwork::run(fix.mid(5)));
     QTRY_COMPARE_WITH_TIMEOUT(entries(form.LBUnits), QStringList{EntryA}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(form.UnitsHint->shownLines(), QStringList(), 5000);
 }
