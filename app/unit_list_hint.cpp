@@ -14,6 +14,7 @@ UnitListHint::UnitListHint(QListWidget *list, std::function<QList<DiagnosisFindi
       m_findings(std::move(findings))
 {
     m_view->setObjectName(QStringLiteral("UnitListHintText"));
+    m_view->setAccessibleName(QStringLiteral("Why no unit shows"));
     m_view->setReadOnly(true);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->setFrameShape(QFrame::NoFrame);
