@@ -231,7 +231,7 @@ void TestCliHelp::zshAndManDescribeWhatHelpLists()
                                                        QStringLiteral("groff -man -Tutf8 -P-cbou -ww %1 2>&1").arg(docsFile("veltra.1"))});
     QCOMPARE(page.exitCode, 0);
     QVERIFY2(!page.out.contains(QStringLiteral("warning")), qPrintable(page.out.left(2000)));
-    const QString section = page.out.section(QStringLiteral("\n   %1\n").arg(command), 1).section(QRegularExpression(QStringLiteral("\n   [a-z]+\n|\nPROGRAMMING\n")), 0, 0);
+    const QString section = page.out.section(QStringLiteral("\n   %1\n").arg(command), 1).section(QRegularExpression(QStringLiteral("\n   [a-z]+\n|\n[A-Z][A-Z ]+\n")), 0, 0);
     QVERIFY2(!section.isEmpty(), qPrintable(command));
     static const QRegularExpression manName(QStringLiteral("(?<![\\w-])--?[a-z][\\w-]*"));
     QSet<QString> inMan;
