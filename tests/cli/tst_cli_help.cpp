@@ -3,6 +3,7 @@
 // described in the manual page, and no other. The expected lists come from
 // --help (and the shells themselves), not from the tables behind them.
 #include "cli_runner.h"
+#include "skip_or_fail.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -171,7 +172,7 @@ void TestCliHelp::bashOffersWhatHelpLists()
 {
     QFETCH(QString, command);
     if (!QFile::exists(QStringLiteral("/usr/share/bash-completion/bash_completion")))
-        QSKIP("bash-completion is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("bash-completion is not installed"));
     QCOMPARE(toSet(bashOffers({QStringLiteral("-")})).contains(QStringLiteral("--demo")), true);
     QVERIFY(bashOffers({QString()}).contains(command));
     QSet<QString> offered = toSet(bashOffers({command, QStringLiteral("-")}));
@@ -188,7 +189,7 @@ void TestCliHelp::fishOffersWhatHelpLists()
 {
     QFETCH(QString, command);
     if (!haveShell("fish"))
-        QSKIP("fish is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("fish is not installed"));
     QVERIFY(fishOffers(QStringLiteral("veltra ")).contains(command));
     QSet<QString> offered = toSet(fishOffers(QStringLiteral("veltra %1 -").arg(command)));
     QVERIFY(offered.remove(QStringLiteral("--demo")));
@@ -221,7 +222,9 @@ void TestCliHelp::zshAndManDescribeWhatHelpLists()
     }
     inZsh.remove(QStringLiteral("--demo"));
     QCOMPARE(inZsh, options);
-    if (haveShell("zsh")) {
+    if (!haveShell("zsh"))
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("zsh is not installed"));
+    {
         const Shell check = runShell(QStringLiteral("zsh"), {QStringLiteral("-n"), docsFile("_veltra")});
         QVERIFY2(check.exitCode == 0, qPrintable(check.err));
     }
@@ -289,7 +292,7 @@ void TestCliHelp::valuesComplete()
     QFETCH(QStringList, words);
     QFETCH(QStringList, offers);
     if (!QFile::exists(QStringLiteral("/usr/share/bash-completion/bash_completion")))
-        QSKIP("bash-completion is not installed");
+        VELTRA_SKIP_OR_FAIL(QStringLiteral("bash-completion is not installed"));
     QCOMPARE(bashOffers(words), offers);
     if (haveShell("fish")) {
         const QStringList fish = fishOffers(QStringLiteral("veltra ") + words.join(QLatin1Char(' ')));
