@@ -1,6 +1,7 @@
 // Builds every control of the main window at its documented place, with its
 // design-time caption, items, fonts, colours, visibility and enabled state.
 #include "form1.h"
+#include "window_palette.h"
 #include "artwork.h"
 #include "clickable_label.h"
 #include "list_box.h"
@@ -25,40 +26,6 @@
 namespace {
 
 constexpr int EditHeight = 21;
-
-// The window is white by design, so its colours can't follow a dark or
-// high-contrast desktop theme: every role a control on it draws with is set
-// here, for every colour group, and children inherit them. Disabled text
-// is the darkest grey that still reads as disabled (4.5:1 on white).
-QPalette lightPalette()
-{
-    QPalette p;
-    const QColor black(Qt::black), white(Qt::white), disabledText(0x76, 0x76, 0x76);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const bool off = group == QPalette::Disabled;
-        p.setColor(group, QPalette::Window, white);
-        p.setColor(group, QPalette::WindowText, off ? disabledText : black);
-        p.setColor(group, QPalette::Base, white);
-        p.setColor(group, QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
-        p.setColor(group, QPalette::Text, off ? disabledText : black);
-        p.setColor(group, QPalette::PlaceholderText, disabledText);
-        p.setColor(group, QPalette::Button, QColor(0xf0, 0xf0, 0xf0));
-        p.setColor(group, QPalette::ButtonText, off ? disabledText : black);
-        p.setColor(group, QPalette::BrightText, white);
-        p.setColor(group, QPalette::Light, white);
-        p.setColor(group, QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
-        p.setColor(group, QPalette::Mid, QColor(0xa0, 0xa0, 0xa0));
-        p.setColor(group, QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
-        p.setColor(group, QPalette::Shadow, QColor(0x69, 0x69, 0x69));
-        p.setColor(group, QPalette::Highlight, off ? QColor(0xcc, 0xcc, 0xcc) : QColor(0x00, 0x78, 0xd7));
-        p.setColor(group, QPalette::HighlightedText, off ? black : white);
-        p.setColor(group, QPalette::Link, QColor(Qt::blue));
-        p.setColor(group, QPalette::LinkVisited, QColor(0x80, 0x00, 0x80));
-        p.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
-        p.setColor(group, QPalette::ToolTipText, black);
-    }
-    return p;
-}
 
 QFont arial8(bool bold = false)
 {
@@ -392,7 +359,7 @@ void TForm1::createControls()
     formFont.setPixelSize(11);
     setFont(formFont);
     setAutoFillBackground(true);
-    setPalette(lightPalette()); // before any control is made: they inherit it
+    setPalette(WindowPalette()); // before any control is made: they inherit it
 
     const QFont arial = arial8();
     const QFont arialBold = arial8(true);

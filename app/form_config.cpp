@@ -58,10 +58,25 @@ void setStatusLabelsVisible(TForm1 &form, bool visible)
         label->setVisible(visible);
 }
 
+// Once the bar is full the run may wait up to half a minute more for its
+// unit: the bar says so in its own text (it has none otherwise), leaving
+// every caption and message as it is.
+void showConfirmationWait(QProgressBar *bar, const RunConfirmation *check)
+{
+    QString text;
+    if (check && !check->outcome())
+        text = check->unitHeardAgain() && check->asksSettings() ? QStringLiteral("Checking the unit's settings...")
+                                                                : QStringLiteral("Checking the unit...");
+    bar->setFormat(text);
+    bar->setTextVisible(!text.isEmpty());
+    bar->setToolTip(text);
+}
+
 // Back to idle: no run, no commands pending, status polling on again
 // unless the caller resumes it later.
 void endProgrammingRun(TForm1 &form, bool resumePolling = true)
 {
+    showConfirmationWait(form.ProgressBar1, nullptr);
     form.Programming = false;
     form.ProgressTickCount = 0;
     form.CommandsSent = false;
@@ -384,6 +399,7 @@ void TForm1::TProgressbarTimer()
     // Kept alive across the request's pause, in which a later tick may end the run.
     const std::shared_ptr<RunConfirmation> check = RunCheck;
     const RunConfirmation::Request request = check->tick(runClockMs(*this), barFull);
+    showConfirmationWait(ProgressBar1, barFull ? check.get() : nullptr);
     if (request != RunConfirmation::Request::None) {
         askForConfirmation(*this, *check, request);
         return;

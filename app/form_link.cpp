@@ -87,11 +87,11 @@ void TForm1::PrepareLinkDiagnosis()
         Capture->onHeartbeat = [this](const CapturedHeartbeat &h) {
             Diagnosis.seenOnWire(h.interfaceIndex, h.unitId, h.sourceAddress);
         };
-        Diagnosis.setCaptureState(Capture->available(), Capture->problem());
+        Diagnosis.setCaptureState(Capture->available(), Capture->problem(), Capture->lacksRight());
     } else {
         Diagnosis.setCaptureState(false, QStringLiteral("demo mode"));
     }
-    UnitsHint = new UnitListHint(LBUnits, [this] { return Diagnosis.advice(LocalInterfaces::list()); });
+    UnitsHint = new UnitListHint(LBUnits, [this] { return Diagnosis.findings(LocalInterfaces::list()); });
 }
 
 void TForm1::WaitTicks(quint32 ticks)

@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "window_palette.h"
 #include "error_box.h"
 #include "form1.h"
 #include "unit_transport.h"
@@ -117,6 +118,8 @@ void prepareApplication()
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // One look throughout, whatever the desktop's theme: the window's.
+    QApplication::setPalette(WindowPalette());
 }
 
 int runVeltraProgrammer(std::unique_ptr<UnitTransport> transport, const QStringList &restartArguments,

@@ -15,6 +15,8 @@ QList<Command> &registry()
 }
 
 bool g_demo = false;
+// Set while describe() runs a command: its parser is read, not used.
+CommandDoc *g_describing = nullptr;
 
 } // namespace
 
@@ -60,14 +62,18 @@ QTextStream &err()
     return stream;
 }
 
-std::optional<int> parseArguments(QCommandLineParser &parser, const QString &command,
-                                  const QString &description, const QStringList &args)
+std::optional<int> parseArguments(Parser &parser, const QString &command, const QString &description,
+                                  const QStringList &args)
 {
     parser.setApplicationDescription(description);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
+    if (g_describing) {
+        *g_describing = {description, parser.optionTable(), parser.argumentTable()};
+        return Success;
+    }
     QStringList line = args;
     line.prepend(QStringLiteral("veltra ") + command);
     if (!parser.parse(line)) {
@@ -99,6 +105,15 @@ std::optional<double> secondsValue(const QCommandLineParser &parser, const QComm
     fail(command, QStringLiteral("--%1 takes a number of seconds from 0 to %2.").arg(option.names().constLast()).arg(max),
          Usage);
     return std::nullopt;
+}
+
+CommandDoc describe(const Command &command)
+{
+    CommandDoc doc;
+    g_describing = &doc;
+    command.run({});
+    g_describing = nullptr;
+    return doc;
 }
 
 int fail(const QString &command, const QString &message, int code)

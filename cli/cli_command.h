@@ -2,7 +2,8 @@
 // One command of the veltra program: its name, a one-line summary for the
 // overview, and the function that runs it. Each command lives in its own
 // cmd_<name>.cpp and registers itself there with a static Registration.
-#include <QCommandLineParser>
+#include "cli_parser.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,13 +47,29 @@ QTextStream &err();
 // Parses a command's arguments. --help prints the command's help; a bad
 // option prints why. Returns an exit code when the command should end
 // there (Success after --help, Usage after an error), nothing otherwise.
-std::optional<int> parseArguments(QCommandLineParser &parser, const QString &command,
-                                  const QString &description, const QStringList &args);
+std::optional<int> parseArguments(Parser &parser, const QString &command, const QString &description,
+                                  const QStringList &args);
 
 // A number of seconds from 0 to max given with the option; nothing, after
 // saying why, when it is anything else.
 std::optional<double> secondsValue(const QCommandLineParser &parser, const QCommandLineOption &option,
                                    const QString &command, double max);
+
+// What a command takes, as its --help tells it.
+struct CommandDoc {
+    QString description;
+    QList<OptionEntry> options;    // --help among them
+    QList<ArgumentEntry> arguments;
+};
+// Runs the command only as far as its parser is set up (nothing is read,
+// opened or sent) and returns that parser's tables.
+CommandDoc describe(const Command &command);
+
+// The options veltra takes before (or beside) any command.
+QList<OptionEntry> globalOptions();
+
+// The overview of every command; to stderr after a usage error.
+void printOverview(QTextStream &stream);
 
 // "veltra <command>: <message>" on stderr; returns code.
 int fail(const QString &command, const QString &message, int code);

@@ -2,6 +2,7 @@
 
 #include "cli_command.h"
 #include "program_validation.h"
+#include "programming_record.h"
 #include "unit_text.h"
 
 #include <QJsonDocument>
@@ -53,8 +54,15 @@ void printFields(const QList<std::pair<QString, QString>> &fields)
 
 void printJson(const QJsonObject &object)
 {
-    out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << "\n";
+    QJsonObject withSchema = object;
+    withSchema.insert(QStringLiteral("schema"), JsonSchema);
+    out() << QString::fromUtf8(QJsonDocument(withSchema).toJson(QJsonDocument::Compact)) << "\n";
     out().flush();
+}
+
+QString jsonTime(const QDateTime &time)
+{
+    return QString::fromLatin1(IsoTimeText(time.toLocalTime()));
 }
 
 } // namespace Cli

@@ -1,6 +1,7 @@
 #pragma once
 // How commands print: a human table by default, one JSON object with --json.
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -19,7 +20,12 @@ QString unitIdText(const QByteArray &unitId);
 void printTable(const QStringList &headers, const QList<QStringList> &rows);
 // "name: value" lines, names padded.
 void printFields(const QList<std::pair<QString, QString>> &fields);
-// One JSON object on one line.
+// The version of the JSON output's layout, in every object as "schema".
+constexpr int JsonSchema = 1;
+// One JSON object on one line, with its "schema".
 void printJson(const QJsonObject &object);
+// A time in JSON: local time to the second with its offset from UTC, as the
+// programming record writes it.
+QString jsonTime(const QDateTime &time);
 
 } // namespace Cli

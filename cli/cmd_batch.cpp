@@ -88,14 +88,15 @@ private:
 int runBatch(const QStringList &args)
 {
     const QString name = QStringLiteral("batch");
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption report(QStringLiteral("report"),
                                     QStringLiteral("Write the report to this CSV file (default: standard output)."),
                                     QStringLiteral("REPORT.csv"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Stop waiting for units after this many seconds (default 1800)."),
                                      QStringLiteral("S"), QStringLiteral("1800"));
-    parser.addOptions({report, timeout});
+    parser.addOption(report, Cli::Completion::file(QStringLiteral("csv")));
+    parser.addOption(timeout);
     const LinkWaitOptions link;
     link.addTo(parser);
     parser.addPositionalArgument(
@@ -103,7 +104,8 @@ int runBatch(const QStringList &args)
         QStringLiteral("A header line naming columns (%1), then one row per unit id, and at most one row with "
                        "unit '*' for any other unit. Empty cells take the window's defaults; secrets come by "
                        "file or environment variable name only.")
-            .arg(ProgramFields::names().join(QStringLiteral(", "))));
+            .arg(ProgramFields::names().join(QStringLiteral(", "))),
+        QString(), Cli::Completion::file(QStringLiteral("csv")));
     if (auto done = Cli::parseArguments(
             parser, name,
             QStringLiteral("Programs the units of a plan as they appear, one after another, confirms each and "
@@ -250,7 +252,7 @@ int runBatch(const QStringList &args)
         }
     } catch (const VeltraError &e) {
         Interrupt::setNotice({});
-        return Cli::fail(name, e.text(), Cli::Failed);
+        return Cli::fail(name, e.systemText(), Cli::Failed);
     }
     Interrupt::setNotice({}); // it refers to this function's state
     QString notes;

@@ -10,10 +10,11 @@ namespace {
 int runDecode(const QStringList &args)
 {
     const QString name = QStringLiteral("decode");
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption full(QStringLiteral("full"), QStringLiteral("Show whole payloads, not the first 96 bytes."));
     parser.addOption(full);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A pcap capture file ('-' reads standard input)."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A pcap capture file ('-' reads standard input)."),
+                                 QString(), Cli::Completion::file(QStringLiteral("pcap")));
     if (auto done = Cli::parseArguments(
             parser, name,
             QStringLiteral("Prints the monitor's log line for every packet of a pcap capture file\n"

@@ -10,6 +10,7 @@
 #include "unit_message.h"
 #include "unit_session.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -40,10 +41,19 @@ int prefixLength(quint32 netmask)
     return std::popcount(netmask);
 }
 
+// Each finding with its fix lines apart, ready to run.
+QJsonArray adviceJson(const QList<DiagnosisFinding> &findings)
+{
+    QJsonArray list;
+    for (const DiagnosisFinding &f : findings)
+        list.append(QJsonObject{{QStringLiteral("text"), f.text}, {QStringLiteral("fix"), QJsonArray::fromStringList(f.fix)}});
+    return list;
+}
+
 int runDoctor(const QStringList &args)
 {
     const QString name = QStringLiteral("doctor");
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Listen this long for heartbeats (default 10)."),
                                      QStringLiteral("N"), QStringLiteral("10"));
@@ -68,7 +78,7 @@ int runDoctor(const QStringList &args)
             diagnosis.setCaptureState(false, QStringLiteral("demo mode"));
         } else {
             capture = std::make_unique<HeartbeatCapture>();
-            diagnosis.setCaptureState(capture->available(), capture->problem());
+            diagnosis.setCaptureState(capture->available(), capture->problem(), capture->lacksRight());
             capture->onHeartbeat = [&](const CapturedHeartbeat &h) {
                 diagnosis.seenOnWire(h.interfaceIndex, h.unitId, h.sourceAddress);
                 onWire[h.interfaceIndex].insert(h.unitId);
@@ -82,6 +92,7 @@ int runDoctor(const QStringList &args)
                 diagnosis.heardByProgram(d.origin.interfaceIndex);
                 bySocket[d.origin.interfaceIndex].insert(ReplyParsing::unitIdFromHeartbeat(d.bytes));
             });
+            const Cli::WaitNote note(QStringLiteral("listening for unit heartbeats"), qint64(*listenSeconds * 1000));
             session.listen(int(*listenSeconds * 1000));
         }
 
@@ -89,7 +100,7 @@ int runDoctor(const QStringList &args)
         if (Cli::demoMode()) {
             LocalInterface demo; // the simulated units' link inside the program
             demo.name = "demo";
-            demo.up = true;
+            demo.up = demo.running = true;
             interfaces << demo;
         }
         const QSet<QByteArray> defaults = defaultRouteInterfaces();
@@ -102,7 +113,7 @@ int runDoctor(const QStringList &args)
             list.sort();
             return list;
         };
-        const QStringList advice = diagnosis.advice(interfaces);
+        const QList<DiagnosisFinding> findings = diagnosis.findings(interfaces);
         bool anyHeard = false;
         for (const auto &ids : bySocket)
             anyHeard = anyHeard || !ids.isEmpty();
@@ -128,7 +139,7 @@ int runDoctor(const QStringList &args)
                             {QStringLiteral("capture"), capture && capture->available()
                                                             ? QStringLiteral("available")
                                                             : (capture ? capture->problem() : QStringLiteral("demo mode"))},
-                            {QStringLiteral("advice"), QJsonArray::fromStringList(advice)}});
+                            {QStringLiteral("advice"), adviceJson(findings)}});
         } else {
             QList<QStringList> rows;
             for (const LocalInterface &i : interfaces) {
@@ -151,13 +162,13 @@ int runDoctor(const QStringList &args)
             if (!(capture && capture->available()))
                 Cli::out() << "Capture: " << (capture ? capture->problem() : QStringLiteral("demo mode")) << "\n";
             Cli::out() << "\n";
-            for (const QString &line : advice)
+            for (const QString &line : LinkDiagnosis::lines(findings))
                 Cli::out() << line << "\n";
             Cli::out().flush();
         }
         return anyHeard ? int(Cli::Success) : int(Cli::NotHeard);
     } catch (const VeltraError &e) {
-        return Cli::fail(name, e.text(), Cli::Failed);
+        return Cli::fail(name, e.systemText(), Cli::Failed);
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 int runInfo(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("info"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     if (auto done = UnitQuery::parse(parser, options, QStringLiteral("Asks a unit for its diagnostic information."),
                                      args))
         return *done;

@@ -7,15 +7,17 @@
 #include "unit_message.h"
 #include "unit_query.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 #include <QJsonArray>
+#include <net/if.h>
 
 namespace {
 
 int runList(const QStringList &args)
 {
     const QString name = QStringLiteral("list");
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Listen this long for heartbeats (default 3)."),
                                      QStringLiteral("N"), QStringLiteral("3"));
@@ -23,7 +25,9 @@ int runList(const QStringList &args)
                                        QStringLiteral("Only units heard on this interface."), QStringLiteral("IF"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
     const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("Ask every unit for its firmware version."));
-    parser.addOptions({seconds, interface, json, probe});
+    parser.addOption(seconds);
+    parser.addOption(interface, Cli::Completion::interface());
+    parser.addOptions({json, probe});
     if (auto done = Cli::parseArguments(parser, name,
                                         QStringLiteral("Lists the Veltra units whose heartbeats arrive."), args))
         return *done;
@@ -34,10 +38,17 @@ int runList(const QStringList &args)
         return Cli::fail(name, QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()),
                          Cli::Usage);
     const QByteArray onlyInterface = parser.value(interface).toLocal8Bit();
+    // The simulated units of --demo are heard on "demo".
+    if (!onlyInterface.isEmpty() && !(Cli::demoMode() ? onlyInterface == "demo" : if_nametoindex(onlyInterface.constData()) != 0))
+        return Cli::fail(name, QStringLiteral("--interface: this PC has no interface '%1'.").arg(parser.value(interface)),
+                         Cli::Usage);
 
     try {
         UnitSession session;
-        session.listen(int(*listenSeconds * 1000));
+        {
+            const Cli::WaitNote note(QStringLiteral("listening for unit heartbeats"), qint64(*listenSeconds * 1000));
+            session.listen(int(*listenSeconds * 1000));
+        }
         QList<UnitPlace> units;
         for (const UnitPlace &u : session.directory().units())
             if (onlyInterface.isEmpty() || u.origin.interfaceName == onlyInterface)
@@ -60,7 +71,7 @@ int runList(const QStringList &args)
                 QJsonObject o{{QStringLiteral("unit"), QString::fromLatin1(u.unitId)},
                               {QStringLiteral("interface"), QString::fromLocal8Bit(u.origin.interfaceName)},
                               {QStringLiteral("source"), source(u)},
-                              {QStringLiteral("last_heard"), u.lastHeard.toString(Qt::ISODateWithMs)}};
+                              {QStringLiteral("last_heard"), Cli::jsonTime(u.lastHeard)}};
                 if (parser.isSet(probe))
                     o.insert(QStringLiteral("firmware"),
                              firmware.contains(u.unitId) ? QJsonValue(QString::fromLatin1(firmware.value(u.unitId)))
@@ -69,7 +80,8 @@ int runList(const QStringList &args)
             }
             Cli::printJson({{QStringLiteral("units"), array}});
         } else if (units.isEmpty()) {
-            Cli::out() << "No unit heard in " << *listenSeconds << " s. 'veltra doctor' tells why.\n";
+            Cli::err() << "No unit heard in " << *listenSeconds << " s. 'veltra doctor' tells why.\n";
+            Cli::err().flush();
         } else {
             QList<QStringList> rows;
             for (const UnitPlace &u : units)
@@ -82,7 +94,7 @@ int runList(const QStringList &args)
         }
         return int(Cli::Success);
     } catch (const VeltraError &e) {
-        return Cli::fail(name, e.text(), Cli::Failed);
+        return Cli::fail(name, e.systemText(), Cli::Failed);
     }
 }
 

@@ -39,10 +39,21 @@ const char *fieldHelp(const QString &field)
     return help.value(field, "");
 }
 
+Cli::Completion completionOf(const QString &field)
+{
+    if (const QStringList words = ProgramFields::words(field); !words.isEmpty())
+        return Cli::Completion::oneOf(words);
+    if (field.endsWith(QLatin1String("_file")))
+        return Cli::Completion::file();
+    if (field.endsWith(QLatin1String("_env")))
+        return Cli::Completion::variable();
+    return {};
+}
+
 int runProgram(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("program"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     QList<std::pair<QString, QCommandLineOption>> fields;
     for (const QString &field : ProgramFields::names()) {
         if (field == QLatin1String("unit"))
@@ -50,7 +61,7 @@ int runProgram(const QStringList &args)
         QCommandLineOption option(ProgramFields::optionName(field), QString::fromLatin1(fieldHelp(field)),
                                   field.section(QLatin1Char('_'), -1).toUpper());
         fields.append({field, option});
-        parser.addOption(option);
+        parser.addOption(option, completionOf(field));
     }
     const QCommandLineOption defaults(
         QStringLiteral("defaults"),

@@ -27,18 +27,23 @@ QString jsonName(const QString &field)
     return name.replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-// Indexes as the reply gives them, in the words the command line takes;
+// Indexes as the reply gives them, in the words of the programming record;
 // the unit's text through text (as JSON takes it, or escaped for a terminal).
-QString shown(const QString &field, const QByteArray &value, bool showSecrets,
-              QString (*text)(const QByteArray &))
+QString shown(const QString &field, const QByteArray &value, QString (*text)(const QByteArray &))
 {
-    if (isSecret(field) && !showSecrets)
-        return value.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(set, %1 characters)").arg(value.size());
     if (field == QLatin1String("security"))
-        return ProgramFields::securityWord(value.toInt());
+        if (const QByteArray word = SecurityText(value.toInt()); !word.isEmpty())
+            return QString::fromLatin1(word);
     if (field == QLatin1String("network mode"))
-        return ProgramFields::modeWord(value.toInt());
+        if (const QByteArray word = ModeText(value.toInt()); !word.isEmpty())
+            return QString::fromLatin1(word);
     return text(value);
+}
+
+// What a terminal shows of a secret that stays hidden.
+QString hiddenSecret(const QByteArray &value)
+{
+    return value.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(set, %1 characters)").arg(value.size());
 }
 
 QString jsonText(const QByteArray &value)
@@ -49,7 +54,7 @@ QString jsonText(const QByteArray &value)
 int runRead(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("read"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption secrets(QStringLiteral("show-secrets"),
                                      QStringLiteral("Also print the pass phrase and WEP keys (hidden by default)."));
     parser.addOption(secrets);
@@ -64,15 +69,22 @@ int runRead(const QStringList &args)
             return UnitQuery::notHeard(options, QStringLiteral("a settings request (firmware before 2.5.0 never does)"));
         const auto fields = ReportedSettings(*reply);
         if (options.json) {
+            // A hidden secret gives its length under a name of its own, never
+            // a stand-in text in the secret's field.
             QJsonObject settings;
-            for (const auto &[field, value] : fields)
-                settings.insert(jsonName(field), shown(field, value, parser.isSet(secrets), jsonText));
+            for (const auto &[field, value] : fields) {
+                if (isSecret(field) && !parser.isSet(secrets))
+                    settings.insert(jsonName(field) + QStringLiteral("_length"), int(value.size()));
+                else
+                    settings.insert(jsonName(field), shown(field, value, jsonText));
+            }
             Cli::printJson({{QStringLiteral("unit"), QString::fromLatin1(options.unitId)},
                             {QStringLiteral("settings"), settings}});
         } else {
             QList<std::pair<QString, QString>> rows{{QStringLiteral("Unit"), UnitIdDisplay(options.unitId)}};
             for (const auto &[field, value] : fields)
-                rows.append({field, shown(field, value, parser.isSet(secrets), Cli::unitText)});
+                rows.append({field, isSecret(field) && !parser.isSet(secrets) ? hiddenSecret(value)
+                                                                              : shown(field, value, Cli::unitText)});
             Cli::printFields(rows);
         }
         return int(Cli::Success);

@@ -11,7 +11,7 @@ namespace {
 int runStatus(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("status"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     if (auto done = UnitQuery::parse(parser, options,
                                      QStringLiteral("Asks a unit for its link state, signal level and access point."),
                                      args))

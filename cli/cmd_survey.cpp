@@ -4,7 +4,9 @@
 #include "program_validation.h"
 #include "reply_parsing.h"
 #include "str_functions.h"
+#include "time_base.h"
 #include "unit_query.h"
+#include "wait_note.h"
 
 #include <QJsonArray>
 
@@ -13,7 +15,7 @@ namespace {
 int runSurvey(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("survey"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Collect answers this long after asking (default 3)."),
                                      QStringLiteral("N"), QStringLiteral("3"));
@@ -27,6 +29,8 @@ int runSurvey(const QStringList &args)
         UnitQuery::findUnit(session, options);
         // A unit answers with one line per network it hears: a few dozen.
         const UnitSession::Catch answers(session, UnitQuery::replyOf(UnitMessage::SiteSurvey, options.unitId), 1000);
+        const Cli::WaitNote note(QStringLiteral("collecting the networks unit %1 hears").arg(Cli::unitIdText(options.unitId)),
+                                 qint64(*collect * 1000) + qint64(TimeBase::scaled(UnitMessage::TickMs)) * UnitMessage::PauseTicks);
         session.send(options.unitId, ",#SITESURVEY");
         session.listen(int(*collect * 1000));
         const QList<QByteArray> &replies = answers.caught();

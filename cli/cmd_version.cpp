@@ -10,7 +10,7 @@ namespace {
 int runVersion(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("version"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     if (auto done = UnitQuery::parse(parser, options, QStringLiteral("Asks a unit for its firmware version."), args))
         return *done;
     return UnitQuery::withSession(options, [&](UnitSession &session) {

@@ -40,7 +40,7 @@ QString levelText(std::optional<int> dBm)
 int runWatch(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("watch"));
-    QCommandLineParser parser;
+    Cli::Parser parser;
     const QCommandLineOption interval(
         QStringLiteral("interval"),
         QStringLiteral("Ask the unit's status every S seconds (default 1; never faster than the link's pause "
@@ -106,7 +106,7 @@ int runWatch(const QStringList &args)
                 authenticatedSince = t;
             const QDateTime time = QDateTime::currentDateTime();
             if (json) {
-                QJsonObject o{{QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+                QJsonObject o{{QStringLiteral("time"), Cli::jsonTime(time)},
                               {QStringLiteral("unit"), QString::fromLatin1(options.unitId)},
                               {QStringLiteral("link"), QString::fromLatin1(LinkStateWord(status.state))},
                               {QStringLiteral("state"), QString::fromLatin1(status.stateText)}};

@@ -1,6 +1,8 @@
 #include "link_wait.h"
 
 #include "cli_command.h"
+#include "cli_output.h"
+#include "wait_note.h"
 #include "interrupt.h"
 #include "time_base.h"
 #include "veltra_error.h"
@@ -36,6 +38,9 @@ LinkCheck WaitForLink(UnitSession &session, const QByteArray &unitId, qint64 wai
     if (!check.checked())
         return check;
     progress(LinkCheckText::checking());
+    const qint64 endMs = now() + waitMs;
+    const Cli::WaitNote note(QStringLiteral("checking unit %1's wireless link").arg(Cli::unitIdText(unitId)),
+                             [&] { return qint64(double(endMs - now()) * TimeBase::factor()); });
     const auto hearing = session.hearEach([&](const HeardDatagram &d) { check.heard(d.bytes); });
     while (!check.done(now()) && !Interrupt::stopNow()) {
         if (!check.askNow(now())) {

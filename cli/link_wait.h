@@ -5,6 +5,8 @@
 #include "link_check.h"
 #include "unit_session.h"
 
+#include "cli_parser.h"
+
 #include <QCommandLineParser>
 #include <functional>
 #include <optional>
@@ -14,7 +16,7 @@ struct LinkWaitOptions {
     LinkWaitOptions();
     QCommandLineOption wait;
     QCommandLineOption require;
-    void addTo(QCommandLineParser &parser) const { parser.addOptions({wait, require}); }
+    void addTo(Cli::Parser &parser) const { parser.addOptions({wait, require}); }
     // The wait in milliseconds; nothing, after saying why, when it is bad.
     std::optional<qint64> waitMs(const QCommandLineParser &parser, const QString &command) const;
 };

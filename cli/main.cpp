@@ -2,39 +2,12 @@
 // window: find units, read them, program them one by one or from a plan,
 // decode captures, and tell why no unit shows.
 #include "cli_command.h"
+#include "cli_docs.h"
 #include "core_dumps.h"
 #include "time_base.h"
 
 #include <QCoreApplication>
 
-namespace {
-
-void printOverview()
-{
-    QTextStream &out = Cli::out();
-    out << "Usage: veltra [--demo] COMMAND [OPTIONS]\n"
-           "\n"
-           "Finds and programs Veltra units (Wi-Fi client bridges) on the local network,\n"
-           "on the same core as the Veltra Programmer window.\n"
-           "\n"
-           "Commands:\n";
-    for (const Cli::Command &c : Cli::commands())
-        out << "  " << c.name.leftJustified(10) << c.summary << "\n";
-    out << "\n"
-           "Options:\n"
-           "  --demo     work with simulated units inside the program (nothing is sent on any network)\n"
-           "  --help     show this overview; 'veltra COMMAND --help' explains a command\n"
-           "  --version  show the version\n"
-           "\n"
-           "Exit codes: 0 success (settings read back and matching, or on firmware before 2.5.0,\n"
-           "which can't report them, the unit came back unchecked); 1 the unit answered but the\n"
-           "result is wrong, a send failed, or the record or report could not be written; 2 bad\n"
-           "usage or a bad plan or file; 3 the unit was not heard or did not confirm; 130/143\n"
-           "stopped by Ctrl+C/SIGTERM (a unit it was programming may be partly programmed).\n";
-    out.flush();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -51,14 +24,18 @@ int main(int argc, char *argv[])
     Cli::setDemoMode(args.removeAll(QStringLiteral("--demo")) > 0);
 
     if (args.isEmpty()) {
-        printOverview();
+        Cli::printOverview(Cli::err());
         return Cli::Usage;
     }
     const QString first = args.first();
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
-        printOverview();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        Cli::printOverview(Cli::out());
         return Cli::Success;
     }
+    // The build writes the manual page and the shell completions with this,
+    // from the same tables as --help.
+    if (first == QLatin1String("--docs"))
+        return CliDocs::print(args.value(1), args.value(2));
     if (first == QLatin1String("--version")) {
         Cli::out() << "veltra " << QCoreApplication::applicationVersion() << "\n";
         Cli::out().flush();

@@ -12,6 +12,7 @@
 #include "time_base.h"
 #include "unit_message.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 #include <QElapsedTimer>
 
@@ -19,11 +20,6 @@ namespace {
 
 // The window's progress bar: 38 ticks of its 800 ms timer.
 constexpr qint64 BarFullMs = 38 * 800;
-
-QString firstLine(const QString &text)
-{
-    return text.section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0);
-}
 
 // Tells the confirmation what the unit says, as it is heard.
 void feed(RunConfirmation &confirmation, const QByteArray &unitId, const QByteArray &d, qint64 nowMs)
@@ -100,7 +96,17 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
         }
 
         progress(QStringLiteral("confirming"));
+        // At most until the bar would be full and the extra wait after it.
+        const qint64 lastMs = BarFullMs + RunConfirmation::ExtraWaitMs;
+        const QString unitText = Cli::unitIdText(unitId);
+        Cli::WaitNote note(QStringLiteral("confirming: waiting for unit %1 to come back").arg(unitText), [&] {
+            return qint64(double(lastMs - now()) * TimeBase::factor());
+        });
         while (confirmation && !confirmation->outcome()) {
+            if (confirmation->unitHeardAgain())
+                note.setWhat(confirmation->asksSettings()
+                                 ? QStringLiteral("confirming: checking unit %1's settings").arg(unitText)
+                                 : QStringLiteral("confirming: checking that unit %1 answers").arg(unitText));
             if (Interrupt::stopNow())
                 return interrupted();
             const auto request = confirmation->tick(now(), now() >= BarFullMs);
@@ -112,7 +118,7 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
                 else
                     session.listen(TimeBase::scaled(50));
             } catch (const VeltraError &e) {
-                confirmation->requestFailed(firstLine(e.text()));
+                confirmation->requestFailed(e.systemText());
             }
         }
         if (!confirmation)
@@ -129,7 +135,7 @@ ProgramRun ProgramUnit(UnitSession &session, const QByteArray &unitId, const Pro
         }
         return finish(outcome.result, outcome.detail);
     } catch (const VeltraError &e) {
-        return finish(RunResult::SendFailed, firstLine(e.text()));
+        return finish(RunResult::SendFailed, e.systemText());
     }
 }
 
@@ -202,7 +208,7 @@ QList<std::pair<QString, QString>> rowFields(const ProgrammingRecordRow &row,
                                              const std::function<QString(const QByteArray &)> &text)
 {
     return {
-        {QStringLiteral("Time"), row.time.toString(Qt::ISODate)},
+        {QStringLiteral("Time"), Cli::jsonTime(row.time)},
         {QStringLiteral("Unit"), text(row.unit)},
         {QStringLiteral("Interface"), QString::fromLocal8Bit(row.interface)},
         {QStringLiteral("Firmware"), text(row.firmware)},

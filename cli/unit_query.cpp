@@ -4,11 +4,13 @@
 #include "cli_output.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
+#include "time_base.h"
 #include "veltra_error.h"
+#include "wait_note.h"
 
 namespace UnitQuery {
 
-std::optional<int> parse(QCommandLineParser &parser, Options &options, const QString &description,
+std::optional<int> parse(Cli::Parser &parser, Options &options, const QString &description,
                          const QStringList &args)
 {
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
@@ -46,6 +48,8 @@ bool findUnit(UnitSession &session, const Options &options)
         return UnitMessage::classify(d) == UnitMessage::Heartbeat
             && ReplyParsing::unitIdFromHeartbeat(d) == options.unitId;
     });
+    const Cli::WaitNote note(QStringLiteral("unit %1 not heard yet, waiting for its heartbeat").arg(Cli::unitIdText(options.unitId)),
+                             options.waitMs);
     return session.waitFor(heartbeat, options.waitMs).has_value();
 }
 
@@ -61,6 +65,10 @@ UnitSession::Test replyOf(UnitMessage::ReplyKind kind, const QByteArray &unitId)
 std::optional<QByteArray> ask(UnitSession &session, const Options &options, const QByteArray &commandText,
                               UnitMessage::ReplyKind kind, int ms)
 {
+    // The send's pause, then the wait for the answer.
+    const int tick = TimeBase::scaled(UnitMessage::TickMs);
+    const Cli::WaitNote note(QStringLiteral("waiting for unit %1 to answer").arg(Cli::unitIdText(options.unitId)),
+                             qint64(tick) * UnitMessage::PauseTicks + ms);
     return session.request(options.unitId, commandText, replyOf(kind, options.unitId), ms);
 }
 
@@ -79,7 +87,7 @@ int withSession(const Options &options, const std::function<int(UnitSession &)> 
         UnitSession session;
         return body(session);
     } catch (const VeltraError &e) {
-        return Cli::fail(options.command, e.text(), Cli::Failed);
+        return Cli::fail(options.command, e.systemText(), Cli::Failed);
     }
 }
 

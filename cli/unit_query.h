@@ -1,6 +1,7 @@
 #pragma once
 // What the commands that ask one unit something share: the UNIT argument
 // with --json and --wait, finding the unit on the network, and asking.
+#include "cli_parser.h"
 #include "unit_message.h"
 #include "unit_session.h"
 
@@ -20,7 +21,7 @@ struct Options {
 
 // Adds UNIT, --json and --wait to the parser and reads them; an exit code
 // when the command should end there.
-std::optional<int> parse(QCommandLineParser &parser, Options &options, const QString &description,
+std::optional<int> parse(Cli::Parser &parser, Options &options, const QString &description,
                          const QStringList &args);
 
 // Hears until the unit's heartbeat arrives (its interface is then known and

@@ -139,6 +139,17 @@ QString apply(ProgramEntries &e, const QString &field, const QString &value, con
     return QStringLiteral("unknown field");
 }
 
+QStringList words(const QString &field)
+{
+    if (field == QLatin1String("security"))
+        return securityWords;
+    if (field == QLatin1String("mode"))
+        return modeWords;
+    if (field == QLatin1String("key_type"))
+        return keyTypeWords;
+    return {};
+}
+
 QString securityWord(int securityIndex)
 {
     return securityWords.value(securityIndex);

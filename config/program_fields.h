@@ -22,6 +22,10 @@ QString optionName(const QString &field);
 // empty text. Relative file names are taken from baseDir.
 QString apply(ProgramEntries &entries, const QString &field, const QString &value, const QDir &baseDir);
 
+// The words a field takes ("wpa", "wep-open", ...); empty for a field that
+// takes any text or number.
+QStringList words(const QString &field);
+
 // The security, mode and key type words of the entries, for reports.
 QString securityWord(int securityIndex);
 QString modeWord(int networkModeIndex);

@@ -27,12 +27,6 @@ QByteArray oneLine(const QString &text)
     return bytes.simplified();
 }
 
-QByteArray isoTime(const QDateTime &time)
-{
-    // Always with its zone: the offset, or "Z" for UTC.
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
-}
-
 // Writes all of data with appends; false with errno set on failure.
 bool appendAll(int fd, const QByteArray &data)
 {
@@ -59,6 +53,12 @@ QString failure(const QString &path, int error)
 }
 
 } // namespace
+
+QByteArray IsoTimeText(const QDateTime &time)
+{
+    // Always with its zone: the offset, or "Z" for UTC.
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
+}
 
 QByteArray ProgrammingRecordHeader()
 {
@@ -100,7 +100,7 @@ QByteArray CsvField(const QByteArray &raw)
 QList<QByteArray> RecordFields(const ProgrammingRecordRow &row)
 {
     const QByteArray fields[] = {
-        isoTime(row.time), row.unit, row.interface, row.firmware.trimmed(), row.ssid, row.security, row.mode,
+        IsoTimeText(row.time), row.unit, row.interface, row.firmware.trimmed(), row.ssid, row.security, row.mode,
         row.wlanIp, row.dvrIp, RunResultWord(row.result), oneLine(row.detail), row.link, row.signalDbm,
     };
     QList<QByteArray> out;

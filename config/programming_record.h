@@ -30,6 +30,10 @@ struct ProgrammingRecordRow {
     QByteArray signalDbm;
 };
 
+// A time as the record writes it: ISO 8601 to the second, with its offset
+// from UTC ("2026-12-13T09:30:00+01:00", "Z" for UTC).
+QByteArray IsoTimeText(const QDateTime &time);
+
 // The first line of the file.
 QByteArray ProgrammingRecordHeader();
 

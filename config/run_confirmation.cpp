@@ -127,23 +127,34 @@ QList<std::pair<QString, QByteArray>> ReportedSettings(const QByteArray &setting
     return fields;
 }
 
-QByteArray SentSettings::securityText() const
+QByteArray SecurityText(int securityIndex)
 {
-    switch (wep() ? (authType == "OPEN" ? 2 : 1) : 0) {
+    switch (securityIndex) {
     case 0: return "WPA / WPA2";
     case 1: return "WEP (Shared)";
-    default: return "WEP (Open)";
+    case 2: return "WEP (Open)";
+    default: return {};
     }
 }
 
-QByteArray SentSettings::modeText() const
+QByteArray ModeText(int networkModeIndex)
 {
-    switch (modeIndex) {
+    switch (networkModeIndex) {
     case 0: return "Bridged";
     case 1: return "Routed";
     case 2: return "Routed (DHCP)";
     default: return {};
     }
+}
+
+QByteArray SentSettings::securityText() const
+{
+    return SecurityText(wep() ? (authType == "OPEN" ? 2 : 1) : 0);
+}
+
+QByteArray SentSettings::modeText() const
+{
+    return ModeText(modeIndex);
 }
 
 QByteArray SentSettings::wlanIp() const

@@ -11,6 +11,12 @@
 #include <QStringList>
 #include <optional>
 
+// The window's words for a security and a network mode index, as the
+// programming record and every output of veltra use them ("WPA / WPA2",
+// "Routed (DHCP)"); empty for an index outside the lists.
+QByteArray SecurityText(int securityIndex);
+QByteArray ModeText(int networkModeIndex);
+
 // The settings a run's set-commands give a unit, read from the command texts
 // (",#KEYWORD,arguments", without unit id and carriage return). Secrets are
 // held decoded only for the comparison; they never leave this module.
@@ -97,6 +103,8 @@ public:
     QByteArray unitId() const { return m_unitId; }
     const QList<QByteArray> &sentCommands() const { return m_sent; }
     bool asksSettings() const { return m_asksSettings; }
+    // The unit was heard again after the apply command.
+    bool unitHeardAgain() const { return m_heard; }
 
     // A heartbeat or a status reply; other units' are ignored.
     void heard(const QByteArray &unitId, bool statusReply, qint64 nowMs);

@@ -1,6 +1,6 @@
 #include "heartbeat_capture.h"
 #include "reply_parsing.h"
-#include "winsock_errors.h"
+#include "veltra_error.h"
 
 #include <QSocketNotifier>
 #include <arpa/inet.h>
@@ -49,8 +49,9 @@ HeartbeatCapture::HeartbeatCapture(QObject *parent) : QObject(parent)
 {
     m_fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_IP));
     if (m_fd < 0) {
-        const int code = winsockErrorFromErrno(errno);
-        m_problem = QStringLiteral("%1 (#%2 in socket)").arg(winsockErrorDescription(code)).arg(code);
+        const int err = errno;
+        m_problem = QStringLiteral("a packet socket: %1").arg(SystemErrorText(err));
+        m_lacksRight = err == EPERM || err == EACCES;
         return;
     }
     // Only UDP to port 50000, unfragmented, reaches this program: the socket

@@ -27,6 +27,8 @@ public:
     ~HeartbeatCapture() override;
     bool available() const { return m_fd >= 0; }
     QString problem() const { return m_problem; }
+    // It can't look for want of the cap_net_raw right.
+    bool lacksRight() const { return m_lacksRight; }
     // Runs on the GUI thread for every heartbeat that comes in.
     std::function<void(const CapturedHeartbeat &)> onHeartbeat;
 
@@ -34,5 +36,6 @@ private:
     void readAll();
     int m_fd = -1;
     QString m_problem;
+    bool m_lacksRight = false;
     QSocketNotifier *m_notifier = nullptr;
 };

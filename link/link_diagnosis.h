@@ -3,6 +3,7 @@
 // heartbeats reach its UDP socket and whether the capture sees them on the
 // wire, the reverse-path filter settings, and the advice that follows. No
 // widgets: the window's empty unit list and the command line both use it.
+#include "firewall_advice.h"
 #include "local_interfaces.h"
 
 #include <QByteArray>
@@ -17,6 +18,15 @@ struct WireHeartbeat {
     quint32 sourceAddress = 0; // host order
 };
 
+// One thing found wrong, or to check: what and how it was found, and the
+// shell lines that mend it (with sudo; a line starting with "#" says what
+// the next ones do), ready to paste.
+struct DiagnosisFinding {
+    QString text;
+    QStringList fix;
+    bool operator==(const DiagnosisFinding &) const = default;
+};
+
 class LinkDiagnosis {
 public:
     // Seconds without any heartbeat after which the checklist shows.
@@ -28,8 +38,9 @@ public:
     void heardByProgram(int interfaceIndex, const QDateTime &when = QDateTime::currentDateTimeUtc());
     // The capture saw a unit's heartbeat arrive on this interface.
     void seenOnWire(int interfaceIndex, const QByteArray &unitId, quint32 sourceAddress);
-    // Whether the capture could look at all; the reason when not.
-    void setCaptureState(bool available, const QString &problem = {});
+    // Whether the capture could look at all; the reason when not, and
+    // whether that is for lack of the cap_net_raw right.
+    void setCaptureState(bool available, const QString &problem = {}, bool forLackOfRight = false);
 
     // The reverse-path filter of an interface ("all" for the machine-wide
     // value) as /proc says; -1 when it can't be read. The root folder is for tests.
@@ -52,10 +63,24 @@ public:
     // received, each with the latest unit seen there.
     QMap<int, WireHeartbeat> droppedBeforeProgram() const;
 
-    // The lines to show while no unit is listed: the interfaces listened on,
-    // after ChecklistAfterSeconds the checklist, and what the capture found.
+    // What to show while no unit is listed, most telling first: heartbeats
+    // the system drops (reverse-path filter or firewall, with the fix for
+    // the firewall in use), interfaces without a link, after
+    // ChecklistAfterSeconds the checklist (unless units were seen on the
+    // wire) and what could not be checked; last the interfaces listened on.
+    QList<DiagnosisFinding> findings(const QList<LocalInterface> &interfaces,
+                                     const QDateTime &now = QDateTime::currentDateTimeUtc(),
+                                     const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf"),
+                                     FirewallAdvice::Firewall firewall = FirewallAdvice::inUse()) const;
+    // The findings' texts alone.
     QStringList advice(const QList<LocalInterface> &interfaces, const QDateTime &now = QDateTime::currentDateTimeUtc(),
-                       const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf")) const;
+                       const QString &confRoot = QStringLiteral("/proc/sys/net/ipv4/conf"),
+                       FirewallAdvice::Firewall firewall = FirewallAdvice::inUse()) const;
+    // Every finding's text, then its fix lines indented, for a terminal or a
+    // clipboard.
+    static QStringList lines(const QList<DiagnosisFinding> &findings);
+    // Every fix line of the findings, in order.
+    static QStringList fixLines(const QList<DiagnosisFinding> &findings);
 
 private:
     QDateTime m_started;
@@ -63,5 +88,6 @@ private:
     QSet<int> m_heardOn;
     QMap<int, WireHeartbeat> m_seenOn;
     bool m_captureAvailable = false;
+    bool m_captureLacksRight = false;
     QString m_captureProblem = QStringLiteral("not started");
 };

@@ -29,6 +29,7 @@ QList<LocalInterface> list()
         if (a->ifa_netmask)
             i.netmask = ntohl(reinterpret_cast<const sockaddr_in *>(a->ifa_netmask)->sin_addr.s_addr);
         i.up = (a->ifa_flags & IFF_UP) != 0;
+        i.running = (a->ifa_flags & IFF_RUNNING) != 0;
         i.broadcast = (a->ifa_flags & IFF_BROADCAST) != 0;
         i.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
         result << i;

@@ -10,7 +10,8 @@ struct LocalInterface {
     QByteArray name;
     quint32 address = 0; // host order
     quint32 netmask = 0; // host order
-    bool up = false;
+    bool up = false;      // switched on
+    bool running = false; // and has a link (a cable in, a carrier)
     bool broadcast = false;
     bool loopback = false;
 

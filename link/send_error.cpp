@@ -16,10 +16,18 @@ QString boxText(const QList<InterfaceSendFailure> &failures)
         lines << QStringLiteral("Socket Error # %1\r\n%2").arg(f.wsaCode).arg(describe(f));
     return lines.join(QStringLiteral("\r\n"));
 }
+QString systemWords(const QList<InterfaceSendFailure> &failures)
+{
+    QStringList parts;
+    for (const InterfaceSendFailure &f : failures)
+        parts << describe({f.interfaceName, f.wsaCode,
+                           f.osError ? SystemErrorText(f.osError) : f.description, f.osError});
+    return parts.join(QStringLiteral("; "));
+}
 } // namespace
 
 SendError::SendError(QList<InterfaceSendFailure> failures)
-    : VeltraError(boxText(failures)), m_failures(std::move(failures))
+    : VeltraError(boxText(failures), systemWords(failures)), m_failures(std::move(failures))
 {
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A datagram that could not leave through an interface. The text keeps the
-// "Socket Error # n" form the user knows and names the interface; the parts
-// stay apart so the window can say on its status line what is wrong.
+// "Socket Error # n" form the window's users know and names the interface;
+// the system text is the system's own words for the command line ("Network
+// is unreachable on lan0"); the parts stay apart so the window can say on
+// its status line what is wrong.
 #include "veltra_error.h"
 #include <QByteArray>
 #include <QList>
@@ -10,6 +12,7 @@ struct InterfaceSendFailure {
     QByteArray interfaceName; // empty when the system chose the way out
     int wsaCode = 0;
     QString description; // "Network is unreachable", ...
+    int osError = 0;     // the errno behind it
 };
 
 class SendError : public VeltraError {

@@ -38,13 +38,13 @@ void run(const QList<SendWay> &ways, qsizetype datagramSize, const std::function
                 continue;
             }
             const int code = winsockErrorFromErrno(err);
-            failures.append({way.interfaceName, code, winsockErrorDescription(code)});
+            failures.append({way.interfaceName, code, winsockErrorDescription(code), err});
         } else if (sent != datagramSize) {
             cut = true;
         }
     }
     if (tooBig)
-        throw VeltraError(QStringLiteral("Package Size Too Big."));
+        throw VeltraError(QStringLiteral("Package Size Too Big."), SystemErrorText(EMSGSIZE));
     if (cut)
         throw VeltraError(QStringLiteral("Not all bytes sent."));
     if (!failures.isEmpty())

@@ -19,7 +19,8 @@ int openBroadcastSocket()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw VeltraError(QStringLiteral("Cannot allocate socket."));
+        throw VeltraError(QStringLiteral("Cannot allocate socket."),
+                          QStringLiteral("can't open a UDP socket: %1").arg(SystemErrorText(errno)));
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     return fd;
@@ -38,9 +39,11 @@ UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *br
     local.sin_port = htons(m_port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(m_receiver, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        const int err = errno;
         ::close(m_receiver);
         m_receiver = -1;
-        throw VeltraError(QStringLiteral("Could not bind socket. Address and port are already in use."));
+        throw VeltraError(QStringLiteral("Could not bind socket. Address and port are already in use."),
+                          QStringLiteral("can't listen on UDP port %1: %2").arg(m_port).arg(SystemErrorText(err)));
     }
     // Each datagram comes with the interface it arrived on.
     const int on = 1;

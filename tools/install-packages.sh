@@ -7,7 +7,7 @@ base=(build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6gui6 
 case "${1:-build}" in
   run)  want=("${base[@]}" xvfb xauth) ;;
   test) want=("${base[@]}" clang libclang-rt-14-dev tcpdump libcap2-bin util-linux xvfb xauth imagemagick
-              dpkg-dev lintian appstream desktop-file-utils groff-base bash-completion) ;;
+              dpkg-dev lintian appstream desktop-file-utils groff-base bash-completion zsh fish) ;;
   *)    want=("${base[@]}") ;;
 esac
 missing=()

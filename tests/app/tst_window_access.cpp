@@ -8,6 +8,7 @@
 #include "list_box.h"
 #include "private_network.h"
 #include "skip_or_fail.h"
+#include "startup.h"
 #include "time_base.h"
 #include "url_recorder.h"
 
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,6 +102,8 @@ private slots:
     void cleanup();
     void textStaysDarkOnWhite_data();
     void textStaysDarkOnWhite();
+    void popupsAndBoxesLookLikeTheWindow_data();
+    void popupsAndBoxesLookLikeTheWindow();
     void focusFollowsTheSteps_data();
     void focusFollowsTheSteps();
     void engineeringViewTakesFocusOnlyInView();
@@ -126,6 +130,7 @@ void TestWindowAccess::initTestCase()
 void TestWindowAccess::open(const QPalette &theme)
 {
     QApplication::setPalette(theme); // the desktop's theme, set before the window exists
+    prepareApplication();             // as the program's main() does
     form = std::make_unique<TForm1>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -219,6 +224,42 @@ void TestWindowAccess::textStaysDarkOnWhite()
         QVERIFY2(contrast(darkest, white) >= 4.5, qPrintable(w->objectName() + " drawn " + darkest.name()));
         QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), white);
     }
+}
+
+void TestWindowAccess::popupsAndBoxesLookLikeTheWindow_data()
+{
+    textStaysDarkOnWhite_data();
+}
+
+void TestWindowAccess::popupsAndBoxesLookLikeTheWindow()
+{
+    QFETCH(QPalette, theme);
+    open(theme);
+    // Each readable on a light ground, as the window is: its drop-down
+    // lists, a message box over it, a tool tip and the empty list's hint.
+    auto readableOnLight = [](const QPalette &p, QPalette::ColorRole text, QPalette::ColorRole ground) {
+        return luminance(p.color(ground)) > 0.8 && contrast(p.color(text), p.color(ground)) >= 4.5;
+    };
+    for (QComboBox *combo : {form->CBPSKorWEP, form->LBNetworkMode}) {
+        combo->showPopup();
+        QWidget *popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY2(readableOnLight(combo->view()->palette(), QPalette::Text, QPalette::Base), qPrintable(combo->objectName()));
+        QVERIFY(readableOnLight(popup->palette(), QPalette::WindowText, QPalette::Window));
+        combo->hidePopup();
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltra Programmer"), QStringLiteral("A message"),
+                    QMessageBox::Ok, form.get());
+    QVERIFY(readableOnLight(box.palette(), QPalette::WindowText, QPalette::Window));
+    QVERIFY(readableOnLight(box.palette(), QPalette::ButtonText, QPalette::Button));
+    QVERIFY(readableOnLight(QApplication::palette(), QPalette::ToolTipText, QPalette::ToolTipBase));
+    QPlainTextEdit *hint = form->findChild<QPlainTextEdit *>(QStringLiteral("UnitListHintText"));
+    QVERIFY(hint);
+    QVERIFY(readableOnLight(hint->palette(), QPalette::Text, QPalette::Base));
+    // Disabled controls too: PROGRAM UNIT is disabled at start.
+    QVERIFY(!form->BProgramUnit->isEnabled());
+    const QPalette button = form->BProgramUnit->palette();
+    QVERIFY(contrast(button.color(QPalette::Disabled, QPalette::ButtonText), button.color(QPalette::Disabled, QPalette::Button)) >= 4.5);
 }
 
 void TestWindowAccess::focusFollowsTheSteps_data()

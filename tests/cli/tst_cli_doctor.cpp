@@ -17,6 +17,7 @@ class TestCliDoctor : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void namesTheReversePathFilter_data();
     void namesTheReversePathFilter();
 
 private:
@@ -38,13 +39,23 @@ QJsonObject TestCliDoctor::lanInterface(const CliResult &r, const QString &name)
     return {};
 }
 
+void TestCliDoctor::namesTheReversePathFilter_data()
+{
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("all");
+    QTest::newRow("interface strict") << 1 << 0;
+    QTest::newRow("all strict") << 0 << 1;
+}
+
 void TestCliDoctor::namesTheReversePathFilter()
 {
+    QFETCH(int, own);
+    QFETCH(int, all);
     Laptop::Options options;
     options.unitAddress = QStringLiteral("169.254.99.2/24"); // outside the laptop's lan subnet
     Laptop laptop(QStringLiteral("doctor"), options);
     QVERIFY2(laptop.ok(), qPrintable(laptop.error()));
-    QVERIFY(laptop.setReversePathFilter(1, 0));
+    QVERIFY(laptop.setReversePathFilter(own, all));
     QProcess sim;
     QVERIFY(laptop.startSimulator(sim, QStringLiteral(VELTRA_UNIT_SIM),
                                   {QStringLiteral("--ids"), Unit, QStringLiteral("--heartbeat-ms"), QStringLiteral("200")}));
@@ -56,14 +67,22 @@ void TestCliDoctor::namesTheReversePathFilter()
     QJsonObject lan = lanInterface(dropped, laptop.lanInterface());
     QCOMPARE(lan.value(QStringLiteral("units_on_wire")).toArray().toVariantList(), QVariantList{Unit});
     QCOMPARE(lan.value(QStringLiteral("units_heard")).toArray().size(), 0);
-    QCOMPARE(lan.value(QStringLiteral("rp_filter")).toInt(), 1);
+    QCOMPARE(lan.value(QStringLiteral("rp_filter")).toInt(), own);
     QCOMPARE(lanInterface(dropped, laptop.wifiInterface()).value(QStringLiteral("default_route")).toBool(), true);
-    const QString advice = dropped.json().value(QStringLiteral("advice")).toVariant().toStringList().join(QLatin1Char('\n'));
-    QVERIFY2(advice.contains(QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0").arg(laptop.lanInterface())),
-             qPrintable(advice));
+    const QJsonObject finding = dropped.json().value(QStringLiteral("advice")).toArray().first().toObject();
+    QVERIFY2(finding.value(QStringLiteral("text")).toString().contains(QStringLiteral("reverse-path filter drops")),
+             qPrintable(finding.value(QStringLiteral("text")).toString()));
+    const QStringList fix = finding.value(QStringLiteral("fix")).toVariant().toStringList();
+    // Loose filtering on the interface alone, with sudo, and how to keep it.
+    QCOMPARE(fix.value(0), QStringLiteral("sudo sysctl -w net.ipv4.conf.%1.rp_filter=2").arg(laptop.lanInterface()));
+    QVERIFY2(fix.value(2).contains(QStringLiteral("| sudo tee /etc/sysctl.d/")), qPrintable(fix.join('\n')));
+    // For people: the fix indented under its finding.
+    const CliResult text = runVeltra({QStringLiteral("doctor"), QStringLiteral("--seconds"), QStringLiteral("1.5")});
+    QVERIFY2(text.out.contains(QStringLiteral("\n    ") + fix.value(0) + QLatin1Char('\n')), qPrintable(text.out));
 
-    // The fix it names works.
-    QVERIFY(laptop.setReversePathFilter(0, 0));
+    // The fix it names works, run as it is given (as root here, sudo left out).
+    QVERIFY(fix.value(0).startsWith(QStringLiteral("sudo ")));
+    QVERIFY(PrivateNetwork::run(fix.value(0).mid(5)));
     const CliResult heard = runVeltra(args);
     QCOMPARE(heard.exitCode, 0);
     lan = lanInterface(heard, laptop.lanInterface());

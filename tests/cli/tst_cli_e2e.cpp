@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -238,9 +240,12 @@ void TestCliEndToEnd::programConfirmsAndReadsBack()
     QVERIFY2(read.exitCode == 0, qPrintable(read.err));
     const QJsonObject settings = read.json().value(QStringLiteral("settings")).toObject();
     QCOMPARE(settings.value(QStringLiteral("ssid")).toString(), QStringLiteral("HomeNet"));
-    QCOMPARE(settings.value(QStringLiteral("mode")).toString(), QStringLiteral("dhcp"));
+    // In the record's words, as program said them; the pass phrase by its length only.
+    QCOMPARE(settings.value(QStringLiteral("mode")).toString(), o.value(QStringLiteral("mode")).toString());
+    QCOMPARE(settings.value(QStringLiteral("security")).toString(), QStringLiteral("WPA / WPA2"));
     QCOMPARE(settings.value(QStringLiteral("dvr_ip")).toString(), QStringLiteral("192.168.10.31"));
-    QCOMPARE(settings.value(QStringLiteral("passphrase")).toString(), QStringLiteral("(set, 13 characters)"));
+    QVERIFY(!settings.contains(QStringLiteral("passphrase")));
+    QCOMPARE(settings.value(QStringLiteral("passphrase_length")).toInt(), 13);
 }
 
 void TestCliEndToEnd::programResults_data()
@@ -377,7 +382,13 @@ void TestCliEndToEnd::watchFollowsTheDriftingLevel()
         QCOMPARE(o.value(QStringLiteral("link")).toString(), QStringLiteral("authenticated"));
         QCOMPARE(o.value(QStringLiteral("state")).toString(), QStringLiteral("AUTHENTICATED"));
         QCOMPARE(o.value(QStringLiteral("access_point")).toString(), QStringLiteral("00:11:22:33:44:55"));
-        QVERIFY(QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+        QCOMPARE(o.value(QStringLiteral("schema")).toInt(-1), 1);
+        // The same time format as every other command: to the second, with its offset.
+        const QString time = o.value(QStringLiteral("time")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$"))
+                     .match(time)
+                     .hasMatch(),
+                 qPrintable(time));
         const int level = o.value(QStringLiteral("signal_dbm")).toInt(0);
         QVERIFY2(level >= -67 && level <= -55, qPrintable(line)); // within the drift's 6 dB of -61
         levels << level;
@@ -611,7 +622,11 @@ void TestCliEndToEnd::sendFailsWhenTheLinkGoesDown()
     QCOMPARE(run.exitCode(), 1);
     const QJsonObject o = QJsonDocument::fromJson(out).object();
     QCOMPARE(o.value(QStringLiteral("result")).toString(), QStringLiteral("send-failed"));
-    QVERIFY2(o.value(QStringLiteral("detail")).toString().startsWith(QStringLiteral("Socket Error # ")), out.constData());
+    // The system's words and the interface, as ip or ping would say it.
+    QStringList expected;
+    for (const int err : {ENETDOWN, ENETUNREACH, ENODEV, EADDRNOTAVAIL})
+        expected << QStringLiteral("%1 on %2").arg(QString::fromLocal8Bit(std::strerror(err)), link);
+    QVERIFY2(expected.contains(o.value(QStringLiteral("detail")).toString()), out.constData());
     QVERIFY(recordText().contains(QStringLiteral(",%1,").arg(unit)));
     QVERIFY(recordText().contains(QStringLiteral(",send-failed,")));
 }

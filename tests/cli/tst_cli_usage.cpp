@@ -47,7 +47,8 @@ void TestCliUsage::helpAndVersion_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("overview") << QStringList{"--help"} << "Commands:";
     QTest::newRow("version") << QStringList{"--version"} << "veltra 1.44";
-    for (const char *c : {"list", "status", "survey", "version", "info", "program", "batch", "decode", "read", "doctor"})
+    QTest::newRow("help") << QStringList{"help"} << "Commands:";
+    for (const char *c : {"list", "status", "survey", "version", "info", "program", "batch", "decode", "read", "doctor", "help"})
         QTest::newRow(c) << QStringList{QString::fromLatin1(c), "--help"} << QStringLiteral("Usage: veltra %1").arg(QLatin1String(c));
 }
 
@@ -71,6 +72,9 @@ void TestCliUsage::badUsage_data()
     QTest::newRow("two units") << QStringList{"status", "0011AABBCCDD", "0011AABBCCEE"} << "exactly one unit id";
     QTest::newRow("no unit") << QStringList{"version"} << "exactly one unit id";
     QTest::newRow("list seconds") << QStringList{"list", "--seconds", "soon"} << "--seconds";
+    QTest::newRow("list no such interface") << QStringList{"list", "--interface", "nosuch0"}
+                                            << "--interface: this PC has no interface 'nosuch0'";
+    QTest::newRow("help for no such command") << QStringList{"help", "frobnicate"} << "unknown command 'frobnicate'";
 }
 
 void TestCliUsage::badUsage()
@@ -79,7 +83,9 @@ void TestCliUsage::badUsage()
     QFETCH(QString, message);
     const CliResult r = runVeltra(args);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY2((r.err + r.out).contains(message), qPrintable(r.err + r.out));
+    // Messages go to stderr; stdout stays for results.
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
 }
 
 void TestCliUsage::planProblems()

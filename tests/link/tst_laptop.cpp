@@ -194,9 +194,8 @@ void TestLaptop::reversePathFilterDropGivesTheDiagnosis()
     QVERIFY(startUnit(laptop, sim));
 
     QTRY_VERIFY_WITH_TIMEOUT(!form.Diagnosis.droppedBeforeProgram().isEmpty(), 10000);
-    const QString fix = QStringLiteral("sysctl -w net.ipv4.conf.%1.rp_filter=0 net.ipv4.conf.all.rp_filter=0")
-                            .arg(laptop.lanInterface());
-    QTRY_VERIFY_WITH_TIMEOUT(form.UnitsHint->shownLines().join('\n').contains(fix), 5000);
+    const QString fix = QStringLiteral("sudo sysctl -w net.ipv4.conf.%1.rp_filter=2").arg(laptop.lanInterface());
+    QTRY_VERIFY_WITH_TIMEOUT(form.UnitsHint->fixLines().contains(fix), 5000);
     const QString first = form.UnitsHint->shownLines().first();
     QVERIFY2(first.startsWith(QStringLiteral("Unit %1 sends heartbeats on %2").arg(EntryA, laptop.lanInterface())),
              qPrintable(first));
@@ -216,10 +215,11 @@ void TestLaptop::reversePathFilterDropGivesTheDiagnosis()
     QTest::mouseClick(form.LBUnits->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
     QVERIFY(form.SelectedUnitId.isEmpty());
     QCOMPARE(form.LBUnits->count(), 0);
-    QCOMPARE(form.LBUnits->toolTip(), form.UnitsHint->shownLines().join('\n'));
+    QCOMPARE(form.LBUnits->toolTip(), form.UnitsHint->view()->toPlainText());
 
-    // The fix it names works: the unit shows, and the list says nothing more.
-    QVERIFY(laptop.setReversePathFilter(0, 0));
+    // The fix it names works, run as given (as root here, sudo left out):
+    // the unit shows, and the list says nothing more.
+    QVERIFY(PrivateNetwork::run(fix.mid(5)));
     QTRY_COMPARE_WITH_TIMEOUT(entries(form.LBUnits), QStringList{EntryA}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(form.UnitsHint->shownLines(), QStringList(), 5000);
 }

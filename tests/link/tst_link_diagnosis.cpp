@@ -9,8 +9,10 @@
 #include "unit_directory.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 
 namespace {
 const QDateTime T0 = QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
@@ -22,7 +24,7 @@ LocalInterface iface(int index, const char *name, quint32 address, quint32 netma
     i.name = name;
     i.address = address;
     i.netmask = netmask;
-    i.up = i.broadcast = true;
+    i.up = i.running = i.broadcast = true;
     return i;
 }
 
@@ -55,6 +57,8 @@ void writeFilter(const QString &root, const char *name, int value)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(FirewallAdvice::Firewall)
+
 class TestLinkDiagnosis : public QObject {
     Q_OBJECT
 private slots:
@@ -67,7 +71,13 @@ private slots:
     void droppedHeartbeatsNameTheFix_data();
     void droppedHeartbeatsNameTheFix();
     void heardByProgramIsNoFinding();
-    void withoutCaptureSaysItCantLook();
+    void withoutCaptureSaysWhatItCouldNotCheck_data();
+    void withoutCaptureSaysWhatItCouldNotCheck();
+    void firewallInUse_data();
+    void firewallInUse();
+    void interfaceWithoutLink_data();
+    void interfaceWithoutLink();
+    void unitsOnTheWireNeedNoChecklist();
 };
 
 void TestLinkDiagnosis::directoryKeepsLatestHeartbeatsInterface()
@@ -92,21 +102,28 @@ void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers_data()
 {
     QTest::addColumn<QList<int>>("errnos"); // per interface; 0 sends it whole, -1 sends a part
     QTest::addColumn<QString>("error");     // empty: none raised
-    QTest::newRow("all fine") << QList<int>{0, 0, 0} << QString();
+    QTest::addColumn<QString>("systemText"); // the same in the system's words (C locale)
+    QTest::newRow("all fine") << QList<int>{0, 0, 0} << QString() << QString();
     QTest::newRow("first unreachable")
-        << QList<int>{ENETUNREACH, 0, 0} << QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on eth0");
+        << QList<int>{ENETUNREACH, 0, 0} << QStringLiteral("Socket Error # 10051\r\nNetwork is unreachable on eth0")
+        << QStringLiteral("Network is unreachable on eth0");
     QTest::newRow("two fail")
         << QList<int>{0, ENETDOWN, EPERM}
         << QStringLiteral("Socket Error # 10050\r\nNetwork is down on eth1\r\nSocket Error # 10013\r\n"
-                          "Permission denied on wlan0");
-    QTest::newRow("too big") << QList<int>{EMSGSIZE, 0, ENETUNREACH} << QStringLiteral("Package Size Too Big.");
-    QTest::newRow("cut") << QList<int>{0, -1, 0} << QStringLiteral("Not all bytes sent.");
+                          "Permission denied on wlan0")
+        << QStringLiteral("Network is down on eth1; Operation not permitted on wlan0");
+    QTest::newRow("too big") << QList<int>{EMSGSIZE, 0, ENETUNREACH} << QStringLiteral("Package Size Too Big.")
+                             << QStringLiteral("Message too long");
+    QTest::newRow("cut") << QList<int>{0, -1, 0} << QStringLiteral("Not all bytes sent.")
+                         << QStringLiteral("Not all bytes sent.");
 }
 
 void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers()
 {
     QFETCH(QList<int>, errnos);
     QFETCH(QString, error);
+    QFETCH(QString, systemText);
+    ::setlocale(LC_MESSAGES, "C");
     const QList<SendWay> ways = {{3, "eth0"}, {4, "eth1"}, {5, "wlan0"}};
     QList<int> tried;
     const auto fakeSend = [&](int index) -> ssize_t {
@@ -119,17 +136,21 @@ void TestLinkDiagnosis::failingInterfaceDoesNotStopTheOthers()
         return e < 0 ? 10 : 21;
     };
     QString raised;
+    QString raisedSystemText;
     QString shortText;
     try {
         SendOutOfEach::run(ways, 21, fakeSend);
     } catch (const SendError &e) {
         raised = e.text();
+        raisedSystemText = e.systemText();
         shortText = e.shortText();
     } catch (const VeltraError &e) {
         raised = e.text();
+        raisedSystemText = e.systemText();
     }
     QCOMPARE(tried, (QList<int>{3, 4, 5})); // every interface had its try
     QCOMPARE(raised, error);
+    QCOMPARE(raisedSystemText, systemText);
     if (QTest::currentDataTag() == QByteArray("first unreachable"))
         QCOMPARE(shortText, QStringLiteral("Network is unreachable on eth0"));
 }
@@ -178,17 +199,37 @@ void TestLinkDiagnosis::listensThenChecklistAfterTenSeconds()
 
 void TestLinkDiagnosis::droppedHeartbeatsNameTheFix_data()
 {
+    using FirewallAdvice::Firewall;
     QTest::addColumn<int>("own");
     QTest::addColumn<int>("all");
     QTest::addColumn<quint32>("source");
-    QTest::addColumn<QStringList>("expected");
-    const QString rp = QStringLiteral("sysctl -w net.ipv4.conf.eth0.rp_filter=0 net.ipv4.conf.all.rp_filter=0");
-    QTest::newRow("interface strict") << 1 << 0 << 0xA9FE6302u
-                                      << QStringList{rp, QStringLiteral("rp_filter eth0=1, all=0"),
-                                                     QStringLiteral("outside eth0's subnet")};
-    QTest::newRow("all loose counts") << 0 << 2 << 0xA9FE6302u << QStringList{rp, QStringLiteral("eth0=0, all=2")};
-    QTest::newRow("filter off: firewall") << 0 << 0 << 0xA9FE1E02u
-                                          << QStringList{QStringLiteral("(a firewall). Fix: open UDP port 50000")};
+    QTest::addColumn<Firewall>("firewall");
+    QTest::addColumn<QStringList>("inText");
+    QTest::addColumn<QStringList>("fix");
+    // Loose filtering on the interface alone is enough: the larger value counts.
+    const QStringList loose{QStringLiteral("sudo sysctl -w net.ipv4.conf.eth0.rp_filter=2"),
+                            QStringLiteral("# to keep it after a restart:"),
+                            QStringLiteral("echo 'net.ipv4.conf.eth0.rp_filter = 2' | sudo tee /etc/sysctl.d/60-veltra-eth0.conf")};
+    QTest::newRow("interface strict")
+        << 1 << 0 << 0xA9FE6302u << Firewall::Nftables
+        << QStringList{QStringLiteral("reverse-path filter drops"), QStringLiteral("rp_filter eth0=1, all=0"),
+                       QStringLiteral("outside eth0's subnet")}
+        << loose;
+    QTest::newRow("all strict") << 0 << 1 << 0xA9FE6302u << Firewall::Ufw
+                                << QStringList{QStringLiteral("rp_filter eth0=0, all=1")} << loose;
+    QTest::newRow("loose already: firewall")
+        << 0 << 2 << 0xA9FE6302u << Firewall::Nftables
+        << QStringList{QStringLiteral("the firewall (nftables) drops them"), QStringLiteral("eth0=0, all=2")}
+        << QStringList{QStringLiteral("sudo nft insert rule inet filter input iifname eth0 udp dport 50000 accept"),
+                       QStringLiteral("# to keep it after a restart, add \"iifname eth0 udp dport 50000 accept\" to "
+                                      "the input chain in /etc/nftables.conf")};
+    QTest::newRow("filter off: ufw") << 0 << 0 << 0xA9FE1E02u << Firewall::Ufw
+                                     << QStringList{QStringLiteral("the firewall (ufw) drops them")}
+                                     << QStringList{QStringLiteral("sudo ufw allow in on eth0 proto udp to any port 50000")};
+    QTest::newRow("filter off: firewalld")
+        << 0 << 0 << 0xA9FE1E02u << Firewall::Firewalld << QStringList{QStringLiteral("the firewall (firewalld)")}
+        << QStringList{QStringLiteral("sudo firewall-cmd --add-port=50000/udp"), QStringLiteral("# to keep it after a restart:"),
+                       QStringLiteral("sudo firewall-cmd --permanent --add-port=50000/udp")};
 }
 
 void TestLinkDiagnosis::droppedHeartbeatsNameTheFix()
@@ -196,7 +237,9 @@ void TestLinkDiagnosis::droppedHeartbeatsNameTheFix()
     QFETCH(int, own);
     QFETCH(int, all);
     QFETCH(quint32, source);
-    QFETCH(QStringList, expected);
+    QFETCH(FirewallAdvice::Firewall, firewall);
+    QFETCH(QStringList, inText);
+    QFETCH(QStringList, fix);
     QTemporaryDir conf;
     writeFilter(conf.path(), "eth0", own);
     writeFilter(conf.path(), "all", all);
@@ -204,11 +247,18 @@ void TestLinkDiagnosis::droppedHeartbeatsNameTheFix()
     LinkDiagnosis d(T0);
     d.setCaptureState(true);
     d.seenOnWire(2, "0011AABBCCDD", source);
-    const QStringList lines = d.advice({iface(2, "eth0", 0xA9FE1E01)}, T0.addSecs(1), conf.path());
-    QVERIFY(lines.first().startsWith(QStringLiteral("Unit 00:11:AA:BB:CC:DD sends heartbeats on eth0")));
-    QVERIFY(lines.first().contains(QStringLiteral("never reach this program")));
-    for (const QString &e : expected)
-        QVERIFY2(lines.first().contains(e), qPrintable(lines.first()));
+    const auto found = d.findings({iface(2, "eth0", 0xA9FE1E01)}, T0.addSecs(30), conf.path(), firewall);
+    const QString text = found.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Unit 00:11:AA:BB:CC:DD sends heartbeats on eth0")), qPrintable(text));
+    for (const QString &e : inText)
+        QVERIFY2(text.contains(e), qPrintable(text));
+    QCOMPARE(found.first().fix, fix);
+    QCOMPARE(LinkDiagnosis::fixLines(found), fix);
+    // A unit on the wire is powered and cabled: no checklist saying otherwise.
+    QCOMPARE(found.size(), 2);
+    QVERIFY(found.last().text.startsWith(QStringLiteral("Listening for units on: eth0")));
+    // For a terminal: the text, then the fix indented.
+    QCOMPARE(LinkDiagnosis::lines(found).mid(1, fix.size()), QStringList(fix).replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("    ")));
 }
 
 void TestLinkDiagnosis::heardByProgramIsNoFinding()
@@ -226,13 +276,102 @@ void TestLinkDiagnosis::heardByProgramIsNoFinding()
     QCOMPARE(report[1].reversePathFilter, -1);
 }
 
-void TestLinkDiagnosis::withoutCaptureSaysItCantLook()
+void TestLinkDiagnosis::withoutCaptureSaysWhatItCouldNotCheck_data()
 {
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("forLackOfRight");
+    QTest::newRow("no right") << "a packet socket: Operation not permitted" << true;
+    QTest::newRow("demo") << "demo mode" << false;
+}
+
+void TestLinkDiagnosis::withoutCaptureSaysWhatItCouldNotCheck()
+{
+    QFETCH(QString, problem);
+    QFETCH(bool, forLackOfRight);
     LinkDiagnosis d(T0);
-    d.setCaptureState(false, QStringLiteral("Permission denied (#10013 in socket)"));
-    const QStringList lines = d.advice({iface(2, "eth0", 0xA9FE1E01)}, T0.addSecs(30));
-    QVERIFY(lines.join('\n').contains(
-        QStringLiteral("Can't look for heartbeats the system drops (Permission denied (#10013 in socket)): the program needs cap_net_raw")));
+    d.setCaptureState(false, problem, forLackOfRight);
+    const auto found = d.findings({iface(2, "eth0", 0xA9FE1E01)}, T0.addSecs(30));
+    QCOMPARE(found.size(), 3); // the checklist, this, the interfaces
+    const DiagnosisFinding &cant = found[1];
+    QVERIFY2(cant.text.startsWith(QStringLiteral("Could not check whether the system drops unit heartbeats "
+                                                 "(reverse-path filter or firewall)")),
+             qPrintable(cant.text));
+    QVERIFY(cant.text.contains(problem));
+    QCOMPARE(cant.text.contains(QStringLiteral("needs the cap_net_raw right")), forLackOfRight);
+    QCOMPARE(cant.fix, forLackOfRight ? QStringList{QStringLiteral("sudo setcap cap_net_raw+ep ")
+                                                    + QCoreApplication::applicationFilePath()}
+                                      : QStringList{});
+}
+
+void TestLinkDiagnosis::firewallInUse_data()
+{
+    using FirewallAdvice::Firewall;
+    QTest::addColumn<QStringList>("files"); // path=content
+    QTest::addColumn<Firewall>("expected");
+    QTest::newRow("nothing else: nftables") << QStringList{} << Firewall::Nftables;
+    QTest::newRow("ufw enabled") << QStringList{"etc/ufw/ufw.conf=# comment\nENABLED=yes\nLOGLEVEL=low\n"} << Firewall::Ufw;
+    QTest::newRow("ufw quoted") << QStringList{"etc/ufw/ufw.conf=ENABLED=\"yes\"\n"} << Firewall::Ufw;
+    QTest::newRow("ufw installed, off") << QStringList{"etc/ufw/ufw.conf=ENABLED=no\n"} << Firewall::Nftables;
+    QTest::newRow("firewalld running")
+        << QStringList{"run/firewalld.pid=812\n", "etc/ufw/ufw.conf=ENABLED=yes\n"} << Firewall::Firewalld;
+}
+
+void TestLinkDiagnosis::firewallInUse()
+{
+    QFETCH(QStringList, files);
+    QFETCH(FirewallAdvice::Firewall, expected);
+    QTemporaryDir root;
+    for (const QString &f : files) {
+        const QString path = root.filePath(f.section(QLatin1Char('='), 0, 0));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(f.section(QLatin1Char('='), 1).toUtf8());
+    }
+    QCOMPARE(FirewallAdvice::inUse(root.path()), expected);
+}
+
+void TestLinkDiagnosis::interfaceWithoutLink_data()
+{
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fix");
+    QTest::newRow("no cable") << true
+                              << "eth0 has no link: plug the Ethernet cable into the unit (or its switch) and into "
+                                 "this PC, and see that the port's lights come on."
+                              << QStringList{};
+    QTest::newRow("switched off") << false << "eth0 is switched off." << QStringList{"sudo ip link set eth0 up"};
+}
+
+void TestLinkDiagnosis::interfaceWithoutLink()
+{
+    QFETCH(bool, up);
+    QFETCH(QString, text);
+    QFETCH(QStringList, fix);
+    LocalInterface eth0 = iface(2, "eth0", 0xA9FE1E01);
+    eth0.up = up;
+    eth0.running = false;
+    LinkDiagnosis d(T0);
+    d.setCaptureState(true);
+    const auto found = d.findings({eth0, iface(3, "wlan0", 0xC0A80105)}, T0.addSecs(1));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0], (DiagnosisFinding{text, fix}));
+    QCOMPARE(found[1].text, QStringLiteral("Listening for units on: eth0 169.254.30.1 (%1), wlan0 192.168.1.5")
+                                .arg(up ? QStringLiteral("no link") : QStringLiteral("off")));
+}
+
+void TestLinkDiagnosis::unitsOnTheWireNeedNoChecklist()
+{
+    // Seen on the wire, and (on another interface) heard by the program long ago.
+    LinkDiagnosis d(T0);
+    d.setCaptureState(true);
+    const QList<LocalInterface> ifs{iface(2, "eth0", 0xA9FE1E01)};
+    QVERIFY(d.advice(ifs, T0.addSecs(30)).first().startsWith(QStringLiteral("No unit heard for 30 s.")));
+    d.seenOnWire(2, "0011AABBCCDD", 0xA9FE1E02);
+    d.heardByProgram(2, T0);
+    const QStringList advice = d.advice(ifs, T0.addSecs(30));
+    QCOMPARE(advice.size(), 1);
+    QVERIFY(advice.first().startsWith(QStringLiteral("Listening for units on:")));
 }
 
 QTEST_MAIN(TestLinkDiagnosis)

@@ -58,7 +58,8 @@ for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 if [ "$cli" = with-cli ]; then
-  expected+=(/usr/bin/veltra /usr/share/man/man1/veltra.1.gz /usr/share/bash-completion/completions/veltra)
+  expected+=(/usr/bin/veltra /usr/share/man/man1/veltra.1.gz /usr/share/bash-completion/completions/veltra
+             /usr/share/zsh/vendor-completions/_veltra /usr/share/fish/vendor_completions.d/veltra.fish)
 fi
 for f in "${expected[@]}"; do
   grep -qx -- "$f" "$work/contents" || fail "the package lacks $f"
@@ -92,7 +93,9 @@ for page in "$work"/tree/usr/share/man/man1/*.gz; do
 done
 
 echo "== bash completion for veltra"
-if [ -f /usr/share/bash-completion/bash_completion ]; then
+if [ "$cli" != with-cli ]; then
+  echo "no veltra in this build: completion not checked"
+elif [ -f /usr/share/bash-completion/bash_completion ]; then
   completions=$(bash -c '
     source /usr/share/bash-completion/bash_completion
     source "$1"
@@ -106,12 +109,12 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     complete_words veltra program 0011AABBCCDD --mode ""
     complete_words veltra list --
     complete_words veltra batch plan.csv --
-  ' completion "$(dirname "$0")/../../packaging/veltra.bash-completion")
-  expected_completions="list status survey version info read program batch watch decode doctor
-wpa wep-open wep-shared
+  ' completion "$work/tree/usr/share/bash-completion/completions/veltra")
+  expected_completions="batch decode doctor help info list program read status survey version watch
+wpa wep-shared wep-open
 bridged routed dhcp
---seconds --interface --probe --help --json --demo
---report --timeout --link-wait --require-link --help --json --demo"
+--seconds --interface --json --probe --help --demo
+--report --timeout --link-wait --require-link --help --demo"
   [ "$completions" = "$expected_completions" ] || fail "completion offers: $completions"
   echo "commands and values complete"
 else

@@ -177,6 +177,15 @@ void TestRunResults::results()
     QTRY_VERIFY_WITH_TIMEOUT(!form->LFirmwareVersion->text().isEmpty(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(form->BProgramUnit->isEnabled(), 10000);
 
+    // What the progress bar says of itself while the run lasts.
+    QStringList barTexts;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QString text = form->ProgressBar1->isTextVisible() ? form->ProgressBar1->text() : QString();
+        if (!text.isEmpty() && !barTexts.contains(text))
+            barTexts << text;
+    });
+    watch.start(10);
     ModalBoxCatcher catcher;
     bool checkingShown = false; // on the full progress bar, while the run waits for the link
     QTimer look;
@@ -190,6 +199,14 @@ void TestRunResults::results()
     QCOMPARE(checkingShown, !link.isEmpty() || recordBlocked);
     QVERIFY(!form->ProgressBar1->isTextVisible());
     QTRY_COMPARE(form->BProgramUnit->text(), QStringLiteral("&PROGRAM UNIT"));
+    watch.stop();
+    // Past the full bar, a unit not heard again is being checked for; the
+    // text goes with the run.
+    if (result == "not-confirmed")
+        QCOMPARE(barTexts, QStringList{QStringLiteral("Checking the unit...")});
+    for (const QString &text : barTexts)
+        QVERIFY2(text.startsWith(QStringLiteral("Checking the unit")), qPrintable(text));
+    QVERIFY(!form->ProgressBar1->isTextVisible());
 
     const bool success = message.startsWith(Programmed);
     if (success)
