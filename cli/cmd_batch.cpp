@@ -15,6 +15,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <QSet>
 
 namespace {
@@ -77,6 +81,38 @@ private:
     QString m_error;
 };
 
+// The report would be written there: an existing file that may be
+// written, or a new one in a folder that may be written. Nothing is created.
+QString reportPlaceProblem(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String("-"))
+        return {};
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.exists() ? info.absoluteFilePath() : info.absolutePath());
+    if (info.isDir())
+        return QStringLiteral("can't write the report '%1': it is a folder").arg(path);
+    if (::access(target.constData(), W_OK) != 0)
+        return QStringLiteral("can't write the report '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+// batch --check: everything a run would refuse before sending is checked,
+// and nothing opens a socket.
+int checkOnly(const QString &planPath, const Plan &plan, const QString &reportPath)
+{
+    if (const QString why = reportPlaceProblem(reportPath); !why.isEmpty()) {
+        Cli::err() << "veltra batch: " << why << "\nNothing was sent.\n";
+        Cli::err().flush();
+        return Cli::Usage;
+    }
+    Cli::out() << QStringLiteral("%1: the plan is fine: %2 unit(s)%3. Nothing was sent.\n")
+                      .arg(planPath)
+                      .arg(plan.units.size())
+                      .arg(plan.others ? QStringLiteral(" and a '*' row for any other unit") : QString());
+    Cli::out().flush();
+    return Cli::Success;
+}
+
 int runBatch(const QStringList &args)
 {
     const QString name = QStringLiteral("batch");
@@ -87,7 +123,10 @@ int runBatch(const QStringList &args)
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Stop waiting for units after this many seconds (default 1800)."),
                                      QStringLiteral("S"), QStringLiteral("1800"));
-    parser.addOptions({report, timeout});
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Check the plan, the files and variables it names and the report's "
+                                                  "place, then stop: nothing is sent."));
+    parser.addOptions({report, timeout, check});
     parser.addPositionalArgument(
         QStringLiteral("PLAN.csv"),
         QStringLiteral("A header line naming columns (%1), then one row per unit id, and at most one row with "
@@ -116,6 +155,9 @@ int runBatch(const QStringList &args)
         Cli::err().flush();
         return Cli::Usage;
     }
+
+    if (parser.isSet(check))
+        return checkOnly(parser.positionalArguments().first(), plan, parser.value(report));
 
     Report out;
     if (const int opened = out.open(parser.value(report)); opened != Cli::Success)
@@ -168,6 +210,22 @@ int runBatch(const QStringList &args)
                 return &*plan.others;
             return nullptr;
         };
+        // When several units wait, the plan's order decides: the technician
+        // labels or mounts them in that order. Units only the '*' row covers
+        // come after, in the order they were heard.
+        auto nextInPlanOrder = [&](const QList<QByteArray> &heard) {
+            qsizetype best = 0, bestRank = plan.units.size();
+            for (qsizetype i = 0; i < heard.size(); ++i) {
+                for (qsizetype r = 0; r < bestRank; ++r) {
+                    if (plan.units[r].unitId == heard[i]) {
+                        best = i;
+                        bestRank = r;
+                        break;
+                    }
+                }
+            }
+            return best;
+        };
         // Units heard and still to do, in the order first heard.
         QList<QByteArray> waiting;
         QSet<QByteArray> waitingSet;
@@ -193,7 +251,7 @@ int runBatch(const QStringList &args)
                 session.listen(100);
                 continue;
             }
-            const QByteArray unitId = waiting.takeFirst();
+            const QByteArray unitId = waiting.takeAt(nextInPlanOrder(waiting));
             waitingSet.remove(unitId);
             const PlanRow *row = rowFor(unitId);
             finished.insert(unitId);

@@ -4,6 +4,7 @@
 #include "cli_output.h"
 #include "entry_defaults.h"
 #include "interrupt.h"
+#include "passphrase_prompt.h"
 #include "ini_file.h"
 #include "program_fields.h"
 #include "program_run.h"
@@ -86,6 +87,17 @@ int runProgram(const QStringList &args)
             return Cli::fail(options.command, QStringLiteral("%1: %2").arg(path, error), Cli::Usage);
     }
     QStringList problems;
+    auto isSet = [&](const char *field) {
+        for (const auto &[name, option] : fields)
+            if (name == QLatin1String(field))
+                return parser.isSet(option);
+        return false;
+    };
+    if (isSet("passphrase_file") && isSet("passphrase_env"))
+        return Cli::fail(options.command,
+                         QStringLiteral("--passphrase-file and --passphrase-env: %1. Nothing was sent.")
+                             .arg(QLatin1String(ProgramFields::TwoPassPhraseSources)),
+                         Cli::Usage);
     for (const auto &[field, option] : fields) {
         if (!parser.isSet(option))
             continue;
@@ -93,8 +105,23 @@ int runProgram(const QStringList &args)
             !why.isEmpty())
             problems << QStringLiteral("--%1: %2").arg(ProgramFields::optionName(field), why);
     }
-    if (problems.isEmpty())
+    // WPA without a pass phrase from anywhere: ask on a terminal, or say how
+    // to give one, rather than "0 characters".
+    const bool passPhraseMissing = problems.isEmpty() && entries.securityIndex == 0 && entries.passPhrase.isEmpty()
+        && !isSet("passphrase_file") && !isSet("passphrase_env");
+    if (problems.isEmpty()) {
         problems = ProgramEntriesProblems(entries);
+        if (passPhraseMissing) {
+            problems.removeIf([](const QString &p) { return p.startsWith(QLatin1String("passphrase: 0 characters")); });
+            if (problems.isEmpty() && PassPhrasePrompt::canAsk()) {
+                entries.passPhrase = *PassPhrasePrompt::ask(
+                    QStringLiteral("Pass phrase for %1: ").arg(Cli::unitText(entries.ssid)));
+                problems = ProgramEntriesProblems(entries);
+            } else {
+                problems << PassPhrasePrompt::howToGive();
+            }
+        }
+    }
     if (!problems.isEmpty()) {
         for (const QString &p : problems)
             Cli::err() << "veltra program: " << p << "\n";
