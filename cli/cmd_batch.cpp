@@ -198,7 +198,7 @@ int runBatch(const QStringList &args)
     };
 
     try {
-        UnitSession session;
+        UnitSession session(PortUse::Own);
         QElapsedTimer clock;
         clock.start();
         const qint64 limitMs = qint64(*timeoutSeconds * 1000);

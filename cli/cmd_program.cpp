@@ -42,6 +42,7 @@ const char *fieldHelp(const QString &field)
 int runProgram(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("program"));
+    options.portUse = PortUse::Own;
     QCommandLineParser parser;
     QList<std::pair<QString, QCommandLineOption>> fields;
     for (const QString &field : ProgramFields::names()) {
