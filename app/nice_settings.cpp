@@ -63,7 +63,15 @@ IniDocument TNiceSettings::readFile(bool forSave) const
     return doc;
 }
 
-void TNiceSettings::Save(const QHash<QString, QString> &replacements)
+QStringList TNiceSettings::fileKeys() const
+{
+    QStringList keys;
+    for (const QByteArray &key : readFile(false).keys(FormTextToBytes(section())))
+        keys << BytesToFormText(key).trimmed().toLower();
+    return keys;
+}
+
+void TNiceSettings::Save(const QHash<QString, QString> &replacements, const QStringList &omitted)
 {
     if (m_storedProps.isEmpty())
         return;
@@ -74,7 +82,7 @@ void TNiceSettings::Save(const QHash<QString, QString> &replacements)
     QWidget *owner = ownerWidget();
     for (const QString &rawLine : m_storedProps) {
         const QString entry = rawLine.trimmed();
-        if (entry.isEmpty())
+        if (entry.isEmpty() || omitted.contains(entry, Qt::CaseInsensitive))
             continue;
         const FormEntry target = ResolveFormEntry(owner, entry);
         QString value;

@@ -33,7 +33,12 @@ public:
     // that can't be written raises VeltraError "Unable to write to <path>",
     // and so does a value holding a line break (with its own text), before
     // anything is written.
-    void Save(const QHash<QString, QString> &replacements = {});
+    // Entries in `omitted` (any case) are not written at all.
+    void Save(const QHash<QString, QString> &replacements = {}, const QStringList &omitted = {});
+
+    // The keys of the section in the file, lower-case; empty when the file
+    // or the section isn't there.
+    QStringList fileKeys() const;
 
     // Applies every non-empty value in the section whose control and property
     // exist, in the file's order, whether StoredProps lists it or not. Values

@@ -8,6 +8,7 @@
 #include "program_run.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
+#include "saved_defaults.h"
 #include "unit_message.h"
 #include "unit_session.h"
 #include "veltra_error.h"
@@ -126,7 +127,11 @@ int runBatch(const QStringList &args)
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Check the plan, the files and variables it names and the report's "
                                                   "place, then stop: nothing is sent."));
-    parser.addOptions({report, timeout, check});
+    const QCommandLineOption defaults(
+        QStringLiteral("defaults"),
+        QStringLiteral("Empty cells take the entries the window saved with SAVE DEFAULTS (the pass phrase and keys "
+                       "from the desktop keyring when they rest there) instead of the window's start values."));
+    parser.addOptions({report, timeout, check, defaults});
     parser.addPositionalArgument(
         QStringLiteral("PLAN.csv"),
         QStringLiteral("A header line naming columns (%1), then one row per unit id, and at most one row with "
@@ -147,7 +152,14 @@ int runBatch(const QStringList &args)
     if (!timeoutSeconds)
         return Cli::Usage;
 
-    const Plan plan = ReadPlan(parser.positionalArguments().first(), FactoryProgramEntries());
+    ProgramEntries base = FactoryProgramEntries();
+    if (parser.isSet(defaults)) {
+        const std::optional<ProgramEntries> saved = LoadSavedDefaults(name, base);
+        if (!saved)
+            return Cli::Usage;
+        base = *saved;
+    }
+    const Plan plan = ReadPlan(parser.positionalArguments().first(), base);
     if (!plan.ok()) {
         for (const QString &p : plan.problems)
             Cli::err() << "veltra batch: " << p << "\n";

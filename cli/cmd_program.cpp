@@ -5,10 +5,10 @@
 #include "entry_defaults.h"
 #include "interrupt.h"
 #include "passphrase_prompt.h"
-#include "ini_file.h"
 #include "program_fields.h"
 #include "program_run.h"
 #include "program_validation.h"
+#include "saved_defaults.h"
 #include "settings_path.h"
 #include "unit_query.h"
 
@@ -55,7 +55,9 @@ int runProgram(const QStringList &args)
     }
     const QCommandLineOption defaults(
         QStringLiteral("defaults"),
-        QStringLiteral("Start from the entries the window saved with SAVE DEFAULTS (%1).").arg(SettingsFilePath()));
+        QStringLiteral("Start from the entries the window saved with SAVE DEFAULTS (%1; the pass phrase and keys "
+                       "from the desktop keyring when they rest there).")
+            .arg(SettingsFilePath()));
     parser.addOption(defaults);
     if (auto done = UnitQuery::parse(
             parser, options,
@@ -66,26 +68,10 @@ int runProgram(const QStringList &args)
 
     ProgramEntries entries = FactoryProgramEntries();
     if (parser.isSet(defaults)) {
-        IniDocument doc;
-        const QString path = SettingsFilePath();
-        QString error;
-        switch (ReadIniFile(path, doc)) {
-        case IniRead::Ok: break;
-        case IniRead::Missing:
-            return Cli::fail(options.command,
-                             QStringLiteral("no saved defaults: '%1' doesn't exist (SAVE DEFAULTS in the window writes it).")
-                                 .arg(path),
-                             Cli::Usage);
-        case IniRead::TooLarge:
-            return Cli::fail(options.command,
-                             QStringLiteral("the settings file %1 is larger than 1 MiB and is not read.").arg(path),
-                             Cli::Usage);
-        case IniRead::Unreadable:
-            return Cli::fail(options.command, QStringLiteral("can't read the saved defaults '%1'.").arg(path), Cli::Usage);
-        }
-        entries = ProgramEntriesFromSettings(doc, entries, &error);
-        if (!error.isEmpty())
-            return Cli::fail(options.command, QStringLiteral("%1: %2").arg(path, error), Cli::Usage);
+        const std::optional<ProgramEntries> saved = LoadSavedDefaults(options.command, entries);
+        if (!saved)
+            return Cli::Usage;
+        entries = *saved;
     }
     QStringList problems;
     auto isSet = [&](const char *field) {

@@ -4,6 +4,7 @@
 // read with the LOAD DEFAULTS rules.
 #include "ini_file.h"
 #include "program_commands.h"
+#include "stored_secrets.h"
 
 #include <QString>
 
@@ -21,4 +22,12 @@ inline constexpr char WindowSettingsSection[] = "Form1";
 // security type not chosen emptied, as the window's layout does after a
 // load. A stored secret that isn't hexadecimal gives the conversion error
 // in *error and leaves that field and the later ones as in base.
-ProgramEntries ProgramEntriesFromSettings(const IniDocument &doc, ProgramEntries base, QString *error);
+// Secrets the file doesn't name (SAVE DEFAULTS put them in the keyring)
+// come from fromKeyring when given.
+ProgramEntries ProgramEntriesFromSettings(const IniDocument &doc, ProgramEntries base, QString *error,
+                                          const SecretValues *fromKeyring = nullptr);
+
+// The secret entries the file's section doesn't name although the section
+// is there: a save that put them in the keyring. Empty for an old file,
+// which holds them scrambled, and for a file without the section.
+QList<QByteArray> SecretEntriesInKeyring(const IniDocument &doc);
