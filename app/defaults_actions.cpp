@@ -61,13 +61,13 @@ void SaveDefaults(TNiceSettings &settings)
         typed.insert(entry.toLower().toLatin1(), FormTextToBytes(FormEntryText(settings.ownerWidget(), entry)));
     const Keyring::Reply kept = Keyring::write(Keyring::defaultsKey(settings.IniFile()), EncodeSecretValues(typed));
     if (kept.outcome == Keyring::Outcome::Done) {
-        settings.Save({}, SecretEntries());
+        settings.Save({}, SecretEntries(), [](IniDocument &doc) { MarkSecretsInKeyring(doc, true); });
         return;
     }
     QHash<QString, QString> stored;
     for (const QString &entry : SecretEntries())
         stored.insert(entry.toLower(), ToStorageForm(FormEntryText(settings.ownerWidget(), entry)));
-    settings.Save(stored);
+    settings.Save(stored, {}, [](IniDocument &doc) { MarkSecretsInKeyring(doc, false); });
 }
 
 namespace {
@@ -113,24 +113,28 @@ int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored,
 
 } // namespace
 
-void LoadDefaults(TNiceSettings &settings)
+QString LoadDefaults(TNiceSettings &settings)
 {
     const QHash<QString, QString> stored = settings.Load(SecretEntries());
     // Secrets the file doesn't name went to the keyring at the save; a file
     // that names them (an old one, or a save without a keyring) has them
     // scrambled, as before.
-    const QStringList inFile = settings.fileKeys();
+    const QList<QByteArray> inKeyring = SecretEntriesInKeyring(settings.fileContents());
     SecretValues fromKeyring;
-    bool inKeyring = false;
-    for (const QString &entry : SecretEntries())
-        inKeyring = inKeyring || (!inFile.isEmpty() && !inFile.contains(entry.toLower()));
-    if (inKeyring) {
+    QString notice;
+    if (!inKeyring.isEmpty()) {
         const Keyring::Reply reply = Keyring::read(Keyring::defaultsKey(settings.IniFile()));
         if (reply.outcome == Keyring::Outcome::Done)
             fromKeyring = DecodeSecretValues(reply.data);
-        for (const QString &entry : SecretEntries())
-            if (inFile.contains(entry.toLower()))
-                fromKeyring.remove(entry.toLower().toLatin1());
+        else
+            notice = QStringLiteral("The saved pass phrase and WEP keys are kept in the desktop keyring, %1. The "
+                                    "other entries are loaded; type the pass phrase or keys again.")
+                         .arg(reply.outcome == Keyring::Outcome::NotFound
+                                  ? QStringLiteral("which doesn't hold them")
+                                  : QStringLiteral("which can't be reached (%1)").arg(reply.error));
+        for (const QByteArray &name : fromKeyring.keys())
+            if (!inKeyring.contains(name))
+                fromKeyring.remove(name);
     }
     QWidget *root = settings.ownerWidget();
     const int keyLength = fitKeyTypeToStoredKeys(root, stored, fromKeyring);
@@ -146,6 +150,7 @@ void LoadDefaults(TNiceSettings &settings)
         if (auto *edit = qobject_cast<QLineEdit *>(FindFormControl(root, QStringLiteral("EditKey%1").arg(k))))
             if (edit->text().size() <= keyLength)
                 edit->setMaxLength(keyLength);
+    return notice;
 }
 
 void ApplyFactoryDefaults(QWidget *root)

@@ -30,10 +30,11 @@ void SaveDefaults(TNiceSettings &settings);
 
 // Loads the entries; the secret fields that the file supplies are decoded
 // on the way in, those it leaves to the keyring come from there, the
-// others keep their text. A stored secret that isn't
+// others keep their text. Returns what to tell the user when the keyring
+// couldn't give the secrets it was left (empty otherwise). A stored secret that isn't
 // hexadecimal raises the conversion error: secret fields decoded before it
 // are set, it and those after keep their text.
-void LoadDefaults(TNiceSettings &settings);
+QString LoadDefaults(TNiceSettings &settings);
 
 // The factory entries: empty SSID and pass phrase, Bridged, WPA / WPA2 and
 // the factory addresses. The file is not touched.

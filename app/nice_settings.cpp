@@ -63,15 +63,8 @@ IniDocument TNiceSettings::readFile(bool forSave) const
     return doc;
 }
 
-QStringList TNiceSettings::fileKeys() const
-{
-    QStringList keys;
-    for (const QByteArray &key : readFile(false).keys(FormTextToBytes(section())))
-        keys << BytesToFormText(key).trimmed().toLower();
-    return keys;
-}
-
-void TNiceSettings::Save(const QHash<QString, QString> &replacements, const QStringList &omitted)
+void TNiceSettings::Save(const QHash<QString, QString> &replacements, const QStringList &omitted,
+                         const std::function<void(IniDocument &)> &alsoChange)
 {
     if (m_storedProps.isEmpty())
         return;
@@ -100,6 +93,8 @@ void TNiceSettings::Save(const QHash<QString, QString> &replacements, const QStr
                                   .arg(entry, m_iniFile));
     }
 
+    if (alsoChange)
+        alsoChange(doc);
     if (!WriteIniFile(m_iniFile, doc))
         throw VeltraError(unableToWrite());
 }

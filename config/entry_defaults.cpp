@@ -35,10 +35,21 @@ bool readIndex(const QByteArray &value, int &target)
 
 } // namespace
 
+namespace {
+constexpr char KeyringSection[] = "Keyring";
+}
+
+void MarkSecretsInKeyring(IniDocument &doc, bool inKeyring)
+{
+    doc.eraseSection(KeyringSection);
+    if (inKeyring)
+        doc.writeString(KeyringSection, WindowSettingsSection, "yes");
+}
+
 QList<QByteArray> SecretEntriesInKeyring(const IniDocument &doc)
 {
     const QByteArray section(WindowSettingsSection);
-    if (!doc.hasSection(section))
+    if (!doc.hasSection(section) || doc.readString(KeyringSection, section) != "yes")
         return {};
     QList<QByteArray> named;
     for (const QByteArray &key : doc.keys(section))

@@ -27,7 +27,12 @@ inline constexpr char WindowSettingsSection[] = "Form1";
 ProgramEntries ProgramEntriesFromSettings(const IniDocument &doc, ProgramEntries base, QString *error,
                                           const SecretValues *fromKeyring = nullptr);
 
-// The secret entries the file's section doesn't name although the section
-// is there: a save that put them in the keyring. Empty for an old file,
-// which holds them scrambled, and for a file without the section.
+// A save that put the secrets in the keyring says so in a section of its
+// own ("[Keyring]", "Form1=yes"); a save without a keyring takes it away.
+void MarkSecretsInKeyring(IniDocument &doc, bool inKeyring);
+
+// The secret entries the keyring holds for this file: those the window's
+// section doesn't name, when the file says the keyring took them. Empty for
+// an old file (its secrets are in it, scrambled), a hand-made one, and a
+// save without a keyring.
 QList<QByteArray> SecretEntriesInKeyring(const IniDocument &doc);

@@ -160,7 +160,7 @@ void TestKeyringDefaults::secretsGoToTheKeyring()
     QVERIFY(file.contains("SpecifySSID.text=" + entries.ssid.toLatin1()));
     for (const char *secret : {"SpecifyPassword", "EditKey1", "EditKey2", "EditKey3", "EditKey4"})
         QVERIFY2(!file.contains(secret), file.constData());
-    QCOMPARE(keyring->lookup({"server", "Veltra Programmer", "user", "defaults " + iniPath()}), item);
+    QCOMPARE(keyring->secretTool({"lookup", "server", "Veltra Programmer", "user", "defaults " + iniPath()}), item);
 
     // A fresh start brings everything back, the secrets from the keyring.
     form.reset();
@@ -171,6 +171,18 @@ void TestKeyringDefaults::secretsGoToTheKeyring()
     QCOMPARE(form->SpecifySSID->text(), entries.ssid);
     QCOMPARE(form->CBPSKorWEP->currentIndex(), entries.security);
     QCOMPARE(secretTexts(*form), typed);
+
+    // Gone from the keyring: the rest loads, and the window says what's missing.
+    keyring->secretTool({"clear", "server", "Veltra Programmer", "user", "defaults " + iniPath()});
+    form.reset();
+    start();
+    form->Button7->click();
+    QCOMPARE(form->SpecifySSID->text(), entries.ssid);
+    QCOMPARE(form->SpecifyPassword->text(), QString());
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("The saved pass phrase and WEP keys are kept in the desktop "
+                                                   "keyring, which doesn't hold them. The other entries are loaded; "
+                                                   "type the pass phrase or keys again."));
 }
 
 // A file from before the keyring, with its secrets scrambled, loads as it

@@ -127,13 +127,13 @@ PrivateKeyring::~PrivateKeyring()
     stop(m_bus);
 }
 
-QByteArray PrivateKeyring::lookup(const QStringList &attributes) const
+QByteArray PrivateKeyring::secretTool(const QStringList &args) const
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes);
+    tool.start(QStringLiteral("secret-tool"), args);
     tool.waitForFinished(15000);
     return tool.readAllStandardOutput();
 }

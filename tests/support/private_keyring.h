@@ -17,9 +17,10 @@ public:
     QString error() const { return m_error; }
     QString busAddress() const { return m_address; }
 
-    // secret-tool lookup of the item with these attribute name/value pairs:
-    // what the keyring holds, read apart from the program's own code.
-    QByteArray lookup(const QStringList &attributes) const;
+    // Runs secret-tool on this keyring ("lookup" or "clear", then attribute
+    // name/value pairs): what the keyring holds, read and changed apart from
+    // the program's own code. Its standard output.
+    QByteArray secretTool(const QStringList &args) const;
 
 private:
     bool waitForKeyring();
