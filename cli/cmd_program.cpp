@@ -21,7 +21,9 @@ const char *fieldHelp(const QString &field)
     static const QHash<QString, const char *> help{
         {QStringLiteral("ssid"), "The network name."},
         {QStringLiteral("security"), "wpa, wep-open or wep-shared (default wpa)."},
-        {QStringLiteral("passphrase_file"), "A file holding the WPA pass phrase (8 to 63 characters)."},
+        {QStringLiteral("passphrase_file"),
+         "A file holding the WPA pass phrase (8 to 63 characters); - reads standard input. With no pass phrase "
+         "given, veltra asks for it on a terminal."},
         {QStringLiteral("passphrase_env"), "The name of an environment variable holding the WPA pass phrase."},
         {QStringLiteral("wep_keys_file"), "A file holding WEP keys 1 to 4, one per line."},
         {QStringLiteral("key_type"), "128-hex, 128-ascii, 64-hex or 64-ascii (default 128-hex)."},

@@ -14,7 +14,7 @@ private slots:
     void separators();
     void encodingsRefused_data();
     void encodingsRefused();
-    void bothPassPhraseSourcesInARow();
+    void passPhraseSourcesInARow();
 };
 
 namespace {
@@ -101,13 +101,18 @@ void TestBatchPlan::encodingsRefused()
         QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(plan.problems[0]));
 }
 
-void TestBatchPlan::bothPassPhraseSourcesInARow()
+// One source per row: both is refused rather than one silently taken,
+// and none says which cell to fill.
+void TestBatchPlan::passPhraseSourcesInARow()
 {
     const Plan plan = read("unit,ssid,passphrase_file,passphrase_env\n"
                            "0011AABBCC01,Home,,PLAN_TEST_PSK\n"
-                           "0011AABBCC02,Home,/dev/null,PLAN_TEST_PSK\n");
-    QCOMPARE(plan.problems, QStringList{QStringLiteral("plan.csv:3: passphrase_file: a pass phrase file and a pass "
-                                                       "phrase variable are both given; give one of them")});
+                           "0011AABBCC02,Home,/dev/null,PLAN_TEST_PSK\n"
+                           "0011AABBCC03,Home,,\n");
+    QCOMPARE(plan.problems, (QStringList{QStringLiteral("plan.csv:3: passphrase_file: a pass phrase file and a pass "
+                                                        "phrase variable are both given; give one of them"),
+                                         QStringLiteral("plan.csv:4: passphrase: none given; fill its "
+                                                        "passphrase_file or passphrase_env cell")}));
 }
 
 QTEST_GUILESS_MAIN(TestBatchPlan)

@@ -111,7 +111,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
 wpa wep-open wep-shared
 bridged routed dhcp
 --seconds --interface --probe --help --json --demo
---report --timeout --help --json --demo"
+--report --timeout --check --defaults --help --json --demo"
   [ "$completions" = "$expected_completions" ] || fail "completion offers: $completions"
   echo "commands and values complete"
 else
