@@ -315,6 +315,8 @@ void TestCliUsage::passPhraseAskedOnATerminal_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("accepted") << QByteArray("veltra-demo\r") << 0 << "\"result\":\"confirmed\"";
     QTest::newRow("too short") << QByteArray("short\r") << 2 << "passphrase: 5 characters";
+    // Ctrl+C at the prompt ends the program, the terminal put right first.
+    QTest::newRow("Ctrl+C") << QByteArray("secret-so-far\x03") << 130 << "Pass phrase for HomeNet: ";
 }
 
 void TestCliUsage::passPhraseAskedOnATerminal()
@@ -328,6 +330,7 @@ void TestCliUsage::passPhraseAskedOnATerminal()
     QVERIFY2(r.out.contains(message), qPrintable(r.out));
     // The terminal never showed what was typed.
     QVERIFY2(!r.out.contains(QString::fromLatin1(typed.chopped(1))), qPrintable(r.out));
+    QVERIFY(!r.out.contains(QLatin1String("sending")) || exitCode == 0);
 }
 
 // --check reads the plan, its files and variables and stops: with an hour's
