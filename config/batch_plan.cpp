@@ -107,7 +107,8 @@ Plan ReadPlanText(const QByteArray &text, const QString &path, const QDir &baseD
         if (int(plan.problems.size()) == before)
             for (const QString &why : ProgramEntriesProblems(row.entries))
                 problem(record.line, {},
-                        why.startsWith(QLatin1String("passphrase: 0 characters"))
+                        why.startsWith(QLatin1String("passphrase: 0 characters")) && cell("passphrase_file").isEmpty()
+                                && cell("passphrase_env").isEmpty()
                             ? QStringLiteral("passphrase: none given; fill its passphrase_file or passphrase_env cell")
                             : why);
         if (int(plan.problems.size()) != before)

@@ -108,11 +108,13 @@ void TestBatchPlan::passPhraseSourcesInARow()
     const Plan plan = read("unit,ssid,passphrase_file,passphrase_env\n"
                            "0011AABBCC01,Home,,PLAN_TEST_PSK\n"
                            "0011AABBCC02,Home,/dev/null,PLAN_TEST_PSK\n"
-                           "0011AABBCC03,Home,,\n");
+                           "0011AABBCC03,Home,,\n"
+                           "0011AABBCC04,Home,/dev/null,\n");
     QCOMPARE(plan.problems, (QStringList{QStringLiteral("plan.csv:3: passphrase_file: a pass phrase file and a pass "
                                                         "phrase variable are both given; give one of them"),
                                          QStringLiteral("plan.csv:4: passphrase: none given; fill its "
-                                                        "passphrase_file or passphrase_env cell")}));
+                                                        "passphrase_file or passphrase_env cell"),
+                                         QStringLiteral("plan.csv:5: passphrase: 0 characters; a pass phrase has 8 to 63")}));
 }
 
 QTEST_GUILESS_MAIN(TestBatchPlan)
