@@ -1,6 +1,8 @@
 #include "defaults_actions.h"
 
 #include "entry_defaults.h"
+#include "keyring_store.h"
+#include "stored_secrets.h"
 #include "form_rules.h"
 #include "veltra_error.h"
 #include "form_values.h"
@@ -52,10 +54,20 @@ QString FromStorageForm(const QString &stored)
 
 void SaveDefaults(TNiceSettings &settings)
 {
+    // The keyring first: only once it holds the secrets may the file go
+    // without them.
+    SecretValues typed;
+    for (const QString &entry : SecretEntries())
+        typed.insert(entry.toLower().toLatin1(), FormTextToBytes(FormEntryText(settings.ownerWidget(), entry)));
+    const Keyring::Reply kept = Keyring::write(Keyring::defaultsKey(settings.IniFile()), EncodeSecretValues(typed));
+    if (kept.outcome == Keyring::Outcome::Done) {
+        settings.Save({}, SecretEntries(), [](IniDocument &doc) { MarkSecretsInKeyring(doc, true); });
+        return;
+    }
     QHash<QString, QString> stored;
     for (const QString &entry : SecretEntries())
         stored.insert(entry.toLower(), ToStorageForm(FormEntryText(settings.ownerWidget(), entry)));
-    settings.Save(stored);
+    settings.Save(stored, {}, [](IniDocument &doc) { MarkSecretsInKeyring(doc, false); });
 }
 
 namespace {
@@ -64,7 +76,7 @@ namespace {
 // whose edits refuse an ASCII key. A key only an ASCII type takes brings that
 // type along, as if the user had picked it, so it loads whole instead of
 // being refused. Returns the type's key length, 0 when nothing changed.
-int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored)
+int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored, const SecretValues &fromKeyring)
 {
     auto *type = qobject_cast<QComboBox *>(FindFormControl(root, QStringLiteral("CBAthenticationType")));
     const std::optional<WepKeyType> current = type ? WepKeyTypeAt(type->currentIndex()) : std::nullopt;
@@ -76,13 +88,13 @@ int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored)
     bool ascii = false;
     for (int k = 1; k <= 4; ++k) {
         const auto it = stored.constFind(QStringLiteral("editkey%1.text").arg(k));
-        if (it == stored.constEnd())
-            continue;
-        QByteArray key;
-        try {
-            key = FormTextToBytes(FromStorageForm(*it));
-        } catch (const VeltraError &) {
-            continue; // reported when the key is set
+        QByteArray key = fromKeyring.value(QStringLiteral("editkey%1.text").arg(k).toLatin1());
+        if (it != stored.constEnd()) {
+            try {
+                key = FormTextToBytes(FromStorageForm(*it));
+            } catch (const VeltraError &) {
+                continue; // reported when the key is set
+            }
         }
         longest = qMax(longest, key.size());
         for (char c : key)
@@ -101,21 +113,44 @@ int fitKeyTypeToStoredKeys(QWidget *root, const QHash<QString, QString> &stored)
 
 } // namespace
 
-void LoadDefaults(TNiceSettings &settings)
+QString LoadDefaults(TNiceSettings &settings)
 {
     const QHash<QString, QString> stored = settings.Load(SecretEntries());
+    // Secrets the file doesn't name went to the keyring at the save; a file
+    // that names them (an old one, or a save without a keyring) has them
+    // scrambled, as before.
+    const QList<QByteArray> inKeyring = SecretEntriesInKeyring(settings.fileContents());
+    SecretValues fromKeyring;
+    QString notice;
+    if (!inKeyring.isEmpty()) {
+        const Keyring::Reply reply = Keyring::read(Keyring::defaultsKey(settings.IniFile()));
+        if (reply.outcome == Keyring::Outcome::Done)
+            fromKeyring = DecodeSecretValues(reply.data);
+        else
+            notice = QStringLiteral("The saved pass phrase and WEP keys are kept in the desktop keyring, %1. The "
+                                    "other entries are loaded; type the pass phrase or keys again.")
+                         .arg(reply.outcome == Keyring::Outcome::NotFound
+                                  ? QStringLiteral("which doesn't hold them")
+                                  : QStringLiteral("which can't be reached (%1)").arg(reply.error));
+        for (const QByteArray &name : fromKeyring.keys())
+            if (!inKeyring.contains(name))
+                fromKeyring.remove(name);
+    }
     QWidget *root = settings.ownerWidget();
-    const int keyLength = fitKeyTypeToStoredKeys(root, stored);
+    const int keyLength = fitKeyTypeToStoredKeys(root, stored, fromKeyring);
     for (const QString &entry : SecretEntries()) {
         const auto it = stored.constFind(entry.toLower());
         if (it != stored.constEnd())
             SetFormEntry(root, entry, FromStorageForm(*it));
+        else if (const auto kept = fromKeyring.constFind(entry.toLower().toLatin1()); kept != fromKeyring.constEnd())
+            SetFormEntry(root, entry, BytesToFormText(*kept));
     }
     // The type's length once the keys are in, so none is cut.
     for (int k = 1; keyLength && k <= 4; ++k)
         if (auto *edit = qobject_cast<QLineEdit *>(FindFormControl(root, QStringLiteral("EditKey%1").arg(k))))
             if (edit->text().size() <= keyLength)
                 edit->setMaxLength(keyLength);
+    return notice;
 }
 
 void ApplyFactoryDefaults(QWidget *root)

@@ -502,8 +502,10 @@ void TForm1::Button6Click()
 
 void TForm1::Button7Click()
 {
-    LoadDefaults(*NiceSettings1);
+    const QString notice = LoadDefaults(*NiceSettings1);
     dynamicrefresh();
+    if (!notice.isEmpty())
+        showOneBox(QMessageBox::Warning, notice, this);
 }
 
 void TForm1::Button8Click()

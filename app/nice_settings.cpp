@@ -63,7 +63,8 @@ IniDocument TNiceSettings::readFile(bool forSave) const
     return doc;
 }
 
-void TNiceSettings::Save(const QHash<QString, QString> &replacements)
+void TNiceSettings::Save(const QHash<QString, QString> &replacements, const QStringList &omitted,
+                         const std::function<void(IniDocument &)> &alsoChange)
 {
     if (m_storedProps.isEmpty())
         return;
@@ -74,7 +75,7 @@ void TNiceSettings::Save(const QHash<QString, QString> &replacements)
     QWidget *owner = ownerWidget();
     for (const QString &rawLine : m_storedProps) {
         const QString entry = rawLine.trimmed();
-        if (entry.isEmpty())
+        if (entry.isEmpty() || omitted.contains(entry, Qt::CaseInsensitive))
             continue;
         const FormEntry target = ResolveFormEntry(owner, entry);
         QString value;
@@ -92,6 +93,8 @@ void TNiceSettings::Save(const QHash<QString, QString> &replacements)
                                   .arg(entry, m_iniFile));
     }
 
+    if (alsoChange)
+        alsoChange(doc);
     if (!WriteIniFile(m_iniFile, doc))
         throw VeltraError(unableToWrite());
 }

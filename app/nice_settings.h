@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "ini_file.h"
 
@@ -33,7 +34,13 @@ public:
     // that can't be written raises VeltraError "Unable to write to <path>",
     // and so does a value holding a line break (with its own text), before
     // anything is written.
-    void Save(const QHash<QString, QString> &replacements = {});
+    // Entries in `omitted` (any case) are not written at all; alsoChange
+    // may change the rest of the file, in the same write.
+    void Save(const QHash<QString, QString> &replacements = {}, const QStringList &omitted = {},
+              const std::function<void(IniDocument &)> &alsoChange = {});
+
+    // The file as it is (empty when it isn't there).
+    IniDocument fileContents() const { return readFile(false); }
 
     // Applies every non-empty value in the section whose control and property
     // exist, in the file's order, whether StoredProps lists it or not. Values

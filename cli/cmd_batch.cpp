@@ -9,6 +9,7 @@
 #include "program_run.h"
 #include "program_validation.h"
 #include "reply_parsing.h"
+#include "saved_defaults.h"
 #include "unit_message.h"
 #include "unit_session.h"
 #include "veltra_error.h"
@@ -16,6 +17,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <QSet>
 
 namespace {
@@ -85,6 +90,38 @@ private:
     QString m_error;
 };
 
+// The report would be written there: an existing file that may be
+// written, or a new one in a folder that may be written. Nothing is created.
+QString reportPlaceProblem(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String("-"))
+        return {};
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.exists() ? info.absoluteFilePath() : info.absolutePath());
+    if (info.isDir())
+        return QStringLiteral("can't write the report '%1': it is a folder").arg(path);
+    if (::access(target.constData(), W_OK) != 0)
+        return QStringLiteral("can't write the report '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+// batch --check: everything a run would refuse before sending is checked,
+// and nothing opens a socket.
+int checkOnly(const QString &planPath, const Plan &plan, const QString &reportPath)
+{
+    if (const QString why = reportPlaceProblem(reportPath); !why.isEmpty()) {
+        Cli::err() << "veltra batch: " << why << "\nNothing was sent.\n";
+        Cli::err().flush();
+        return Cli::Usage;
+    }
+    Cli::out() << QStringLiteral("%1: the plan is fine: %2 unit(s)%3. Nothing was sent.\n")
+                      .arg(planPath)
+                      .arg(plan.units.size())
+                      .arg(plan.others ? QStringLiteral(" and a '*' row for any other unit") : QString());
+    Cli::out().flush();
+    return Cli::Success;
+}
+
 int runBatch(const QStringList &args)
 {
     const QString name = QStringLiteral("batch");
@@ -95,8 +132,15 @@ int runBatch(const QStringList &args)
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Stop waiting for units after this many seconds (default 1800)."),
                                      QStringLiteral("S"), QStringLiteral("1800"));
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Check the plan, the files and variables it names and the report's "
+                                                  "place, then stop: nothing is sent."));
+    const QCommandLineOption defaults(
+        QStringLiteral("defaults"),
+        QStringLiteral("Empty cells take the entries the window saved with SAVE DEFAULTS (the pass phrase and keys "
+                       "from the desktop keyring when they rest there) instead of the window's start values."));
     parser.addOption(report, Cli::Completion::file(QStringLiteral("csv")));
-    parser.addOption(timeout);
+    parser.addOptions({timeout, check, defaults});
     const LinkWaitOptions link;
     link.addTo(parser);
     parser.addPositionalArgument(
@@ -124,7 +168,14 @@ int runBatch(const QStringList &args)
     if (!timeoutSeconds)
         return Cli::Usage;
 
-    const Plan plan = ReadPlan(parser.positionalArguments().first(), FactoryProgramEntries());
+    ProgramEntries base = FactoryProgramEntries();
+    if (parser.isSet(defaults)) {
+        const std::optional<ProgramEntries> saved = LoadSavedDefaults(name, base);
+        if (!saved)
+            return Cli::Usage;
+        base = *saved;
+    }
+    const Plan plan = ReadPlan(parser.positionalArguments().first(), base);
     if (!plan.ok()) {
         for (const QString &p : plan.problems)
             Cli::err() << "veltra batch: " << p << "\n";
@@ -132,6 +183,9 @@ int runBatch(const QStringList &args)
         Cli::err().flush();
         return Cli::Usage;
     }
+
+    if (parser.isSet(check))
+        return checkOnly(parser.positionalArguments().first(), plan, parser.value(report));
 
     Report out;
     if (const int opened = out.open(parser.value(report)); opened != Cli::Success)
@@ -172,7 +226,7 @@ int runBatch(const QStringList &args)
     };
 
     try {
-        UnitSession session;
+        UnitSession session(PortUse::Own);
         QElapsedTimer clock;
         clock.start();
         const qint64 limitMs = qint64(*timeoutSeconds * 1000);
@@ -183,6 +237,22 @@ int runBatch(const QStringList &args)
             if (plan.others && ParseUnitId(QString::fromLatin1(unitId)))
                 return &*plan.others;
             return nullptr;
+        };
+        // When several units wait, the plan's order decides: the technician
+        // labels or mounts them in that order. Units only the '*' row covers
+        // come after, in the order they were heard.
+        auto nextInPlanOrder = [&](const QList<QByteArray> &heard) {
+            qsizetype best = 0, bestRank = plan.units.size();
+            for (qsizetype i = 0; i < heard.size(); ++i) {
+                for (qsizetype r = 0; r < bestRank; ++r) {
+                    if (plan.units[r].unitId == heard[i]) {
+                        best = i;
+                        bestRank = r;
+                        break;
+                    }
+                }
+            }
+            return best;
         };
         // Units heard and still to do, in the order first heard.
         QList<QByteArray> waiting;
@@ -209,7 +279,7 @@ int runBatch(const QStringList &args)
                 session.listen(100);
                 continue;
             }
-            const QByteArray unitId = waiting.takeFirst();
+            const QByteArray unitId = waiting.takeAt(nextInPlanOrder(waiting));
             waitingSet.remove(unitId);
             const PlanRow *row = rowFor(unitId);
             finished.insert(unitId);

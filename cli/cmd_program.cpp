@@ -6,9 +6,11 @@
 #include "interrupt.h"
 #include "link_wait.h"
 #include "ini_file.h"
+#include "passphrase_prompt.h"
 #include "program_fields.h"
 #include "program_run.h"
 #include "program_validation.h"
+#include "saved_defaults.h"
 #include "settings_path.h"
 #include "unit_query.h"
 
@@ -21,7 +23,9 @@ const char *fieldHelp(const QString &field)
     static const QHash<QString, const char *> help{
         {QStringLiteral("ssid"), "The network name."},
         {QStringLiteral("security"), "wpa, wep-open or wep-shared (default wpa)."},
-        {QStringLiteral("passphrase_file"), "A file holding the WPA pass phrase (8 to 63 characters)."},
+        {QStringLiteral("passphrase_file"),
+         "A file holding the WPA pass phrase (8 to 63 characters); - reads standard input. With no pass phrase "
+         "given, veltra asks for it on a terminal."},
         {QStringLiteral("passphrase_env"), "The name of an environment variable holding the WPA pass phrase."},
         {QStringLiteral("wep_keys_file"), "A file holding WEP keys 1 to 4, one per line."},
         {QStringLiteral("key_type"), "128-hex, 128-ascii, 64-hex or 64-ascii (default 128-hex)."},
@@ -53,6 +57,7 @@ Cli::Completion completionOf(const QString &field)
 int runProgram(const QStringList &args)
 {
     UnitQuery::Options options(QStringLiteral("program"));
+    options.portUse = PortUse::Own;
     Cli::Parser parser;
     QList<std::pair<QString, QCommandLineOption>> fields;
     for (const QString &field : ProgramFields::names()) {
@@ -65,7 +70,9 @@ int runProgram(const QStringList &args)
     }
     const QCommandLineOption defaults(
         QStringLiteral("defaults"),
-        QStringLiteral("Start from the entries the window saved with SAVE DEFAULTS (%1).").arg(SettingsFilePath()));
+        QStringLiteral("Start from the entries the window saved with SAVE DEFAULTS (%1; the pass phrase and keys "
+                       "from the desktop keyring when they rest there).")
+            .arg(SettingsFilePath()));
     parser.addOption(defaults);
     const LinkWaitOptions link;
     link.addTo(parser);
@@ -83,28 +90,23 @@ int runProgram(const QStringList &args)
 
     ProgramEntries entries = FactoryProgramEntries();
     if (parser.isSet(defaults)) {
-        IniDocument doc;
-        const QString path = SettingsFilePath();
-        QString error;
-        switch (ReadIniFile(path, doc)) {
-        case IniRead::Ok: break;
-        case IniRead::Missing:
-            return Cli::fail(options.command,
-                             QStringLiteral("no saved defaults: '%1' doesn't exist (SAVE DEFAULTS in the window writes it).")
-                                 .arg(path),
-                             Cli::Usage);
-        case IniRead::TooLarge:
-            return Cli::fail(options.command,
-                             QStringLiteral("the settings file %1 is larger than 1 MiB and is not read.").arg(path),
-                             Cli::Usage);
-        case IniRead::Unreadable:
-            return Cli::fail(options.command, QStringLiteral("can't read the saved defaults '%1'.").arg(path), Cli::Usage);
-        }
-        entries = ProgramEntriesFromSettings(doc, entries, &error);
-        if (!error.isEmpty())
-            return Cli::fail(options.command, QStringLiteral("%1: %2").arg(path, error), Cli::Usage);
+        const std::optional<ProgramEntries> saved = LoadSavedDefaults(options.command, entries);
+        if (!saved)
+            return Cli::Usage;
+        entries = *saved;
     }
     QStringList problems;
+    auto isSet = [&](const char *field) {
+        for (const auto &[name, option] : fields)
+            if (name == QLatin1String(field))
+                return parser.isSet(option);
+        return false;
+    };
+    if (isSet("passphrase_file") && isSet("passphrase_env"))
+        return Cli::fail(options.command,
+                         QStringLiteral("--passphrase-file and --passphrase-env: %1. Nothing was sent.")
+                             .arg(QLatin1String(ProgramFields::TwoPassPhraseSources)),
+                         Cli::Usage);
     for (const auto &[field, option] : fields) {
         if (!parser.isSet(option))
             continue;
@@ -112,8 +114,23 @@ int runProgram(const QStringList &args)
             !why.isEmpty())
             problems << QStringLiteral("--%1: %2").arg(ProgramFields::optionName(field), why);
     }
-    if (problems.isEmpty())
+    // WPA without a pass phrase from anywhere: ask on a terminal, or say how
+    // to give one, rather than "0 characters".
+    const bool passPhraseMissing = problems.isEmpty() && entries.securityIndex == 0 && entries.passPhrase.isEmpty()
+        && !isSet("passphrase_file") && !isSet("passphrase_env");
+    if (problems.isEmpty()) {
         problems = ProgramEntriesProblems(entries);
+        if (passPhraseMissing) {
+            problems.removeIf([](const QString &p) { return p.startsWith(QLatin1String("passphrase: 0 characters")); });
+            if (problems.isEmpty() && PassPhrasePrompt::canAsk()) {
+                entries.passPhrase = *PassPhrasePrompt::ask(
+                    QStringLiteral("Pass phrase for %1: ").arg(Cli::unitText(entries.ssid)));
+                problems = ProgramEntriesProblems(entries);
+            } else {
+                problems << PassPhrasePrompt::howToGive();
+            }
+        }
+    }
     if (!problems.isEmpty()) {
         for (const QString &p : problems)
             Cli::err() << "veltra program: " << p << "\n";

@@ -84,7 +84,7 @@ int notHeard(const Options &options, const QString &what)
 int withSession(const Options &options, const std::function<int(UnitSession &)> &body)
 {
     try {
-        UnitSession session;
+        UnitSession session(options.portUse);
         return body(session);
     } catch (const VeltraError &e) {
         return Cli::fail(options.command, e.systemText(), Cli::Failed);

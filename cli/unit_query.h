@@ -17,6 +17,7 @@ struct Options {
     QByteArray unitId;
     bool json = false;
     int waitMs = 5000;
+    PortUse portUse = PortUse::Shared; // Own for a programming run
 };
 
 // Adds UNIT, --json and --wait to the parser and reads them; an exit code

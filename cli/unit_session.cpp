@@ -1,12 +1,8 @@
 #include "unit_session.h"
 
-#include "cli_command.h"
-#include "demo_transport.h"
-#include "sim_defaults.h"
 #include "interrupt.h"
 #include "reply_parsing.h"
 #include "time_base.h"
-#include "udp_unit_transport.h"
 #include "unit_message.h"
 #include "veltra_error.h"
 
@@ -39,17 +35,8 @@ void hearUntil(int ms, const std::function<bool()> &done)
 
 } // namespace
 
-UnitSession::UnitSession(QObject *parent) : QObject(parent)
+UnitSession::UnitSession(PortUse use, QObject *parent) : QObject(parent), m_transport(OpenUnitTransport(use))
 {
-    if (Cli::demoMode()) {
-        auto demo = std::make_unique<DemoTransport>();
-        // The simulated units' own log would mix with the command's output.
-        demo->host().setCommandLog([](const QByteArray &) {});
-        demo->host().setNoteLog([](const QByteArray &) {});
-        SimDefaults::liven(demo->host());
-        m_transport = std::move(demo);
-    } else
-        m_transport = std::make_unique<UdpUnitTransport>();
     m_transport->setDatagramHandler(
         [this](const QByteArray &datagram, const DatagramOrigin &origin) { onDatagram(datagram, origin); });
 }

@@ -4,6 +4,7 @@
 // same pause as the window. It keeps no datagram of its own: a command
 // listens for what it needs (hearEach, Catch) while it runs, so memory
 // stays flat however long veltra hears heartbeats.
+#include "port_sharing.h"
 #include "unit_directory.h"
 #include "unit_transport.h"
 
@@ -26,8 +27,9 @@ public:
     using Test = std::function<bool(const QByteArray &)>;
     using Handler = std::function<void(const HeardDatagram &)>;
 
-    // Raises VeltraError when the endpoints can't open (port 50000 held).
-    explicit UnitSession(QObject *parent = nullptr);
+    // Raises VeltraError when the endpoints can't open (port 50000 held,
+    // and no way to work beside its holder: the message says what to do).
+    explicit UnitSession(PortUse use = PortUse::Shared, QObject *parent = nullptr);
     ~UnitSession() override;
 
     // A handler called with every datagram heard while this object lives.

@@ -11,7 +11,11 @@ function(veltra_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # No test reaches the desktop keyring of the one who runs it: without a
+  # session bus the secrets rest in the settings file; the keyring test
+  # starts a private bus and keyring of its own.
   set(_env QT_QPA_PLATFORM=offscreen VELTRA_BUILD_DIR=${CMAKE_BINARY_DIR} VELTRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/veltra-tests-have-no-session-bus
     ${VELTRA_SANITIZE_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
   if(NOT "veltra_app" IN_LIST T_LIBS AND NOT "veltra_controls" IN_LIST T_LIBS AND NOT "window" IN_LIST T_LABELS)

@@ -37,9 +37,9 @@ Plan ReadPlanText(const QByteArray &text, const QString &path, const QDir &baseD
         plan.problems << (field.isEmpty() ? QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(why)
                                           : QStringLiteral("%1:%2: %3: %4").arg(path).arg(line).arg(field, why));
     };
-    const CsvText csv = ReadCsv(QString::fromUtf8(text));
+    const CsvText csv = ReadCsvFile(text);
     if (!csv.error.isEmpty()) {
-        plan.problems << QStringLiteral("%1:%2").arg(path, csv.error.mid(4)); // "line N: ..." -> "N: ..."
+        plan.problems << QStringLiteral("%1:%2").arg(path, csv.error.mid(5)); // "line N: ..." -> "N: ..."
         return plan;
     }
     if (csv.records.isEmpty()) {
@@ -81,7 +81,13 @@ Plan ReadPlanText(const QByteArray &text, const QString &path, const QDir &baseD
             if (const QString why = ProgramFields::apply(row.entries, columns[c], value, baseDir); !why.isEmpty())
                 problem(record.line, columns[c], why);
         }
-        const QString unit = record.fields.value(columns.indexOf(QLatin1String("unit"))).trimmed();
+        auto cell = [&](const char *column) {
+            return record.fields.value(columns.indexOf(QLatin1String(column))).trimmed();
+        };
+        if (columns.contains(QLatin1String("passphrase_file")) && columns.contains(QLatin1String("passphrase_env"))
+            && !cell("passphrase_file").isEmpty() && !cell("passphrase_env").isEmpty())
+            problem(record.line, QStringLiteral("passphrase_file"), QLatin1String(ProgramFields::TwoPassPhraseSources));
+        const QString unit = cell("unit");
         bool anyUnit = false;
         if (unit == QLatin1String("*")) {
             anyUnit = true;
@@ -100,7 +106,11 @@ Plan ReadPlanText(const QByteArray &text, const QString &path, const QDir &baseD
         }
         if (int(plan.problems.size()) == before)
             for (const QString &why : ProgramEntriesProblems(row.entries))
-                problem(record.line, {}, why);
+                problem(record.line, {},
+                        why.startsWith(QLatin1String("passphrase: 0 characters")) && cell("passphrase_file").isEmpty()
+                                && cell("passphrase_env").isEmpty()
+                            ? QStringLiteral("passphrase: none given; fill its passphrase_file or passphrase_env cell")
+                            : why);
         if (int(plan.problems.size()) != before)
             continue;
         if (anyUnit)

@@ -35,7 +35,34 @@ bool readIndex(const QByteArray &value, int &target)
 
 } // namespace
 
-ProgramEntries ProgramEntriesFromSettings(const IniDocument &doc, ProgramEntries e, QString *error)
+namespace {
+constexpr char KeyringSection[] = "Keyring";
+}
+
+void MarkSecretsInKeyring(IniDocument &doc, bool inKeyring)
+{
+    doc.eraseSection(KeyringSection);
+    if (inKeyring)
+        doc.writeString(KeyringSection, WindowSettingsSection, "yes");
+}
+
+QList<QByteArray> SecretEntriesInKeyring(const IniDocument &doc)
+{
+    const QByteArray section(WindowSettingsSection);
+    if (!doc.hasSection(section) || doc.readString(KeyringSection, section) != "yes")
+        return {};
+    QList<QByteArray> named;
+    for (const QByteArray &key : doc.keys(section))
+        named << key.trimmed().toLower();
+    QList<QByteArray> missing;
+    for (const QByteArray &name : SecretEntryNames())
+        if (!named.contains(name))
+            missing << name;
+    return missing;
+}
+
+ProgramEntries ProgramEntriesFromSettings(const IniDocument &doc, ProgramEntries e, QString *error,
+                                          const SecretValues *fromKeyring)
 {
     // Text entries by their lower-cased "component.property" key.
     const QHash<QByteArray, QByteArray *> texts{
@@ -57,6 +84,10 @@ ProgramEntries ProgramEntriesFromSettings(const IniDocument &doc, ProgramEntries
         {"roamlevel.position", &e.roamLevel},
         {"roamtriggerperiod.position", &e.roamPeriod},
     };
+    if (fromKeyring)
+        for (const QByteArray &name : SecretEntriesInKeyring(doc))
+            if (fromKeyring->contains(name))
+                *secrets.value(name) = fromKeyring->value(name);
     const QByteArray section(WindowSettingsSection);
     for (const QByteArray &key : doc.keys(section)) {
         const QByteArray value = doc.readString(section, key);

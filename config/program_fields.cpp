@@ -3,6 +3,7 @@
 #include "bounded_read.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace ProgramFields {
 
@@ -18,8 +19,15 @@ const QStringList keyTypeWords{QStringLiteral("128-hex"), QStringLiteral("128-as
 
 QString readSecretFile(const QString &name, const QDir &baseDir, QByteArray &content)
 {
-    const QString path = QFileInfo(name).isAbsolute() ? name : baseDir.filePath(name);
-    BoundedRead read = ReadBounded(path, SecretFileLimit);
+    // "-" is standard input, read once: every row of a plan that names it
+    // gets the same secret.
+    const bool standardInput = name == QLatin1String("-");
+    static std::optional<BoundedRead> fromStandardInput;
+    if (standardInput && !fromStandardInput)
+        fromStandardInput = ReadBounded(QStringLiteral("/dev/stdin"), SecretFileLimit);
+    const QString path = standardInput ? QStringLiteral("standard input")
+                         : QFileInfo(name).isAbsolute() ? name : baseDir.filePath(name);
+    BoundedRead read = standardInput ? *fromStandardInput : ReadBounded(path, SecretFileLimit);
     if (read.status == BoundedRead::TooLarge)
         return QStringLiteral("'%1' is more than %2 bytes; a secret file holds one secret").arg(path).arg(SecretFileLimit);
     if (read.status != BoundedRead::Ok)

@@ -11,6 +11,11 @@
 
 namespace ProgramFields {
 
+// A row or a command line that names both a pass phrase file and a
+// variable: neither is taken, rather than one silently.
+inline constexpr char TwoPassPhraseSources[] =
+    "a pass phrase file and a pass phrase variable are both given; give one of them";
+
 // Every column a plan may have, "unit" first.
 const QStringList &names();
 

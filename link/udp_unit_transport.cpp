@@ -2,11 +2,13 @@
 #include "veltra_error.h"
 #include "local_interfaces.h"
 #include "send_out_of_each.h"
+#include "unit_port_packets.h"
 
 #include <QMetaObject>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/if_packet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -28,10 +30,20 @@ int openBroadcastSocket()
 
 } // namespace
 
-UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *broadcastAddress)
+UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *broadcastAddress, Receive receive)
     : QObject(parent), m_port(port)
 {
     m_broadcastAddress = ::inet_addr(broadcastAddress);
+    if (receive == Receive::PacketSocket) {
+        int error = 0;
+        QString problem;
+        m_receiver = openUnitPortPacketSocket(&error, &problem);
+        if (m_receiver < 0)
+            throw VeltraError(problem, SystemErrorText(error));
+        m_packets = true;
+        openSender();
+        return;
+    }
     m_receiver = openBroadcastSocket();
     // No address reuse: a second copy of the program must fail here.
     sockaddr_in local{};
@@ -42,16 +54,26 @@ UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *br
         const int err = errno;
         ::close(m_receiver);
         m_receiver = -1;
-        throw VeltraError(QStringLiteral("Could not bind socket. Address and port are already in use."),
-                          QStringLiteral("can't listen on UDP port %1: %2").arg(m_port).arg(SystemErrorText(err)));
+        const QString text = QStringLiteral("Could not bind socket. Address and port are already in use.");
+        const QString systemText = QStringLiteral("can't listen on UDP port %1: %2").arg(m_port).arg(SystemErrorText(err));
+        if (err == EADDRINUSE)
+            throw PortInUseError(text, systemText);
+        throw VeltraError(text, systemText);
     }
     // Each datagram comes with the interface it arrived on.
     const int on = 1;
     ::setsockopt(m_receiver, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    openSender();
+}
+
+// The sender is never bound: it works beside whoever holds the port.
+void UdpUnitTransport::openSender()
+{
     try {
         m_sender = openBroadcastSocket();
     } catch (...) {
         ::close(m_receiver);
+        m_receiver = -1;
         throw;
     }
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -116,7 +138,8 @@ ssize_t UdpUnitTransport::sendOut(const QByteArray &datagram, int interfaceIndex
 
 void UdpUnitTransport::receiveLoop()
 {
-    QByteArray buffer(ReadBufferSize, '\0');
+    // A packet comes with its IP and UDP headers, up to the largest IPv4 packet.
+    QByteArray buffer(m_packets ? 65536 : ReadBufferSize, '\0');
     while (!m_stopping) {
         pollfd pfd[2] = {{m_receiver, POLLIN, 0}, {m_wake, POLLIN, 0}};
         const int ready = ::poll(pfd, m_wake >= 0 ? 2 : 1, 1000);
@@ -126,7 +149,7 @@ void UdpUnitTransport::receiveLoop()
         // switch per datagram is what limits a busy link.
         std::vector<Received> batch;
         Received one;
-        while (batch.size() < MaxBatch && receiveOne(buffer, one)) {
+        while (batch.size() < MaxBatch && (m_packets ? receiveOnePacket(buffer, one) : receiveOne(buffer, one))) {
             // The name look-up costs a socket and an ioctl; a batch mostly
             // comes in on one interface.
             if (!batch.empty() && batch.back().origin.interfaceIndex == one.origin.interfaceIndex)
@@ -172,6 +195,32 @@ bool UdpUnitTransport::receiveOne(QByteArray &buffer, Received &out)
                 out.origin.interfaceIndex = info.ipi_ifindex;
             }
         }
+        return true;
+    }
+}
+
+bool UdpUnitTransport::receiveOnePacket(QByteArray &buffer, Received &out)
+{
+    for (;;) {
+        sockaddr_ll from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(m_receiver, buffer.data(), size_t(buffer.size()), MSG_TRUNC | MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr *>(&from), &length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        // This host's own sends (veltra's, the port holder's) are not the units'.
+        if (got > buffer.size() || from.sll_pkttype == PACKET_OUTGOING)
+            continue;
+        std::optional<UnitPortDatagram> d = unitPortDatagramInPacket(QByteArray::fromRawData(buffer.constData(), got));
+        if (!d || d->payload.size() > ReadBufferSize)
+            continue; // oversized datagrams are dropped, as the bound socket drops them
+        out.datagram = QByteArray(d->payload.constData(), d->payload.size()); // a copy: the buffer is reused
+        out.origin = DatagramOrigin{};
+        out.origin.sourceAddress = d->sourceAddress;
+        out.origin.sourcePort = d->sourcePort;
+        out.origin.interfaceIndex = from.sll_ifindex;
         return true;
     }
 }

@@ -2,8 +2,11 @@
 // The real link: a receiver bound to 0.0.0.0:50000 served by one thread that
 // hands the datagrams waiting at the socket synchronously to the GUI thread
 // (handled there one at a time, in order), and a sender that broadcasts to
-// 255.255.255.255:50000 out of one interface or of each.
+// 255.255.255.255:50000 out of one interface or of each. While another
+// program holds the port, the receiver can be a packet socket instead,
+// which sees the same datagrams beside it (with cap_net_raw).
 #include "unit_transport.h"
+#include "veltra_error.h"
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
@@ -12,13 +15,26 @@
 #include <vector>
 #include <sys/types.h>
 
+// The bind failed because another socket holds the port.
+class PortInUseError : public VeltraError {
+public:
+    using VeltraError::VeltraError;
+};
+
 class UdpUnitTransport : public QObject, public UnitTransport {
     Q_OBJECT
 public:
+    enum class Receive {
+        BoundPort,    // bind the port: the program's own way
+        PacketSocket, // beside the port's holder: every datagram to port 50000 from a packet socket
+    };
     // Raises VeltraError "Could not bind socket. Address and port are already
-    // in use." or "Cannot allocate socket." when the endpoints can't open.
+    // in use." (a PortInUseError when another socket holds it) or "Cannot
+    // allocate socket." when the endpoints can't open; with a packet socket,
+    // the socket's error text ("Permission denied (#10013 in socket)"
+    // without cap_net_raw).
     explicit UdpUnitTransport(QObject *parent = nullptr, quint16 port = 50000,
-                              const char *broadcastAddress = "255.255.255.255");
+                              const char *broadcastAddress = "255.255.255.255", Receive receive = Receive::BoundPort);
     ~UdpUnitTransport() override;
 
     void broadcast(const QByteArray &datagram, int interfaceIndex = 0) override;
@@ -33,12 +49,15 @@ private:
     // At most this many datagrams go to the GUI thread in one hand-over.
     static constexpr size_t MaxBatch = 256;
 
+    void openSender();
     void receiveLoop();
     bool receiveOne(QByteArray &buffer, Received &out);
+    bool receiveOnePacket(QByteArray &buffer, Received &out);
     void handOver(std::vector<Received> batch);
     ssize_t sendOut(const QByteArray &datagram, int interfaceIndex);
 
     int m_receiver = -1;
+    bool m_packets = false; // m_receiver is a packet socket
     int m_sender = -1;
     int m_wake = -1; // eventfd that ends the receiving thread's wait at once
     quint16 m_port;

@@ -3,11 +3,12 @@
 # that are missing. Usage: tools/install-packages.sh build|run|test
 set -euo pipefail
 base=(build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6gui6 fonts-liberation2
-      libpcap0.8 libpcap-dev iproute2)
+      libpcap0.8 libpcap-dev iproute2 qtkeychain-qt6-dev libsecret-1-0)
 case "${1:-build}" in
   run)  want=("${base[@]}" xvfb xauth) ;;
   test) want=("${base[@]}" clang libclang-rt-14-dev tcpdump libcap2-bin util-linux xvfb xauth imagemagick
-              dpkg-dev lintian appstream desktop-file-utils groff-base bash-completion zsh fish) ;;
+              dpkg-dev lintian appstream desktop-file-utils groff-base bash-completion zsh fish
+              dbus-daemon dbus-bin gnome-keyring libsecret-tools) ;;
   *)    want=("${base[@]}") ;;
 esac
 missing=()

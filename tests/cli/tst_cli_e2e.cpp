@@ -69,6 +69,7 @@ private slots:
     void watchFollowsTheDriftingLevel();
     void watchingAnAbsentUnit();
     void batchProgramsUnitsAsTheyAppear();
+    void waitingUnitsGoInPlanOrder();
     void keptPassPhraseShowsInNoForm();
     void unitNeverSeenInABatch();
     void sendFailsWhenTheLinkGoesDown();
@@ -507,6 +508,38 @@ void TestCliEndToEnd::batchProgramsUnitsAsTheyAppear()
     // Every run is in the programming record too.
     for (const char *id : {"0011AABBCC21", "0011AABBCC25"})
         QVERIFY(recordText().contains(QLatin1String(id)));
+}
+
+// Units plugged in together are programmed in the plan's order, not in the
+// order their heartbeats happened to arrive (the simulator beats in the
+// order of its ids, here the reverse of the plan's).
+void TestCliEndToEnd::waitingUnitsGoInPlanOrder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile plan(dir.filePath(QStringLiteral("plan.csv")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("unit;ssid;passphrase_env\n0011AABBCC41;HomeNet;SITE_PSK\n0011AABBCC42;HomeNet;SITE_PSK\n"
+               "0011AABBCC43;HomeNet;SITE_PSK\n");
+    plan.close();
+    QProcessEnvironment env = fastEnv();
+    env.insert(QStringLiteral("SITE_PSK"), QStringLiteral("correct horse"));
+    QProcess batch;
+    batch.setProcessEnvironment(env);
+    QString progress;
+    connect(&batch, &QProcess::readyReadStandardError, this, [&] { progress += QString::fromUtf8(batch.readAllStandardError()); });
+    batch.start(QStringLiteral(VELTRA_CLI), {QStringLiteral("batch"), plan.fileName(), QStringLiteral("--timeout"),
+                                             QStringLiteral("120")});
+    QVERIFY(batch.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(progress.contains(QStringLiteral("waiting for units...")), 20000);
+    SimGuard units{startSim(simArgs({QStringLiteral("0011AABBCC43"), QStringLiteral("0011AABBCC42"),
+                                     QStringLiteral("0011AABBCC41")}))};
+    QVERIFY(batch.waitForFinished(110000));
+    QVERIFY2(batch.exitCode() == 0, qPrintable(progress));
+    QList<QByteArray> order;
+    for (const QByteArray &line : batch.readAllStandardOutput().trimmed().split('\n').mid(1))
+        order << reportCells(line).value(1);
+    QCOMPARE(order, (QList<QByteArray>{"0011AABBCC41", "0011AABBCC42", "0011AABBCC43"}));
 }
 
 // A unit that keeps its old pass phrase: the run's result says so by name,

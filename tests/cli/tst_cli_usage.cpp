@@ -3,9 +3,89 @@
 #include "cli_runner.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// veltra with this text on its standard input (a pipe, not a terminal).
+CliResult runWithInput(const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRA_TIME_FACTOR"), QStringLiteral("0.05"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELTRA_CLI), args);
+    CliResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        p.kill();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// veltra on a pseudo-terminal of its own: what the terminal showed (every
+// output, as a person would see it), and its exit code. typed goes in once
+// the prompt shows.
+CliResult runOnTerminal(const QStringList &args, const QByteArray &prompt, const QByteArray &typed)
+{
+    CliResult r;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return r;
+    if (pid == 0) {
+        QList<QByteArray> owned;
+        std::vector<char *> argv;
+        owned << QByteArray(VELTRA_CLI);
+        for (const QString &a : args)
+            owned << a.toLocal8Bit();
+        for (QByteArray &a : owned)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::setenv("VELTRA_TIME_FACTOR", "0.05", 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    QByteArray seen;
+    bool typedIn = false;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // EIO: the program is gone
+        seen.append(buffer, n);
+        if (!typedIn && seen.contains(prompt)) {
+            [[maybe_unused]] const auto w = ::write(master, typed.constData(), size_t(typed.size()));
+            typedIn = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = QString::fromUtf8(seen);
+    return r;
+}
+
+} // namespace
 
 class TestCliUsage : public QObject {
     Q_OBJECT
@@ -20,6 +100,11 @@ private slots:
     void programRefusesBadEntries();
     void inputsOfEveryKind_data();
     void inputsOfEveryKind();
+    void passPhraseSources_data();
+    void passPhraseSources();
+    void passPhraseAskedOnATerminal_data();
+    void passPhraseAskedOnATerminal();
+    void batchCheckSendsNothing();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -190,6 +275,98 @@ void TestCliUsage::inputsOfEveryKind()
     QVERIFY2(r.exitCode == 2, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("Nothing was sent")));
+}
+
+void TestCliUsage::passPhraseSources_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QStringList program{"--demo", "program", "02564C000001", "--ssid", "HomeNet", "--json"};
+    QTest::newRow("standard input") << program + QStringList{"--passphrase-file", "-"} << QByteArray("veltra-demo\n")
+                                    << 0 << "";
+    // Its length in the message shows the phrase came from standard input.
+    QTest::newRow("short on standard input") << program + QStringList{"--passphrase-file", "-"}
+                                             << QByteArray("short\n") << 2 << "passphrase: 5 characters";
+    QTest::newRow("file and variable") << program + QStringList{"--passphrase-file", "-", "--passphrase-env", "HOME"}
+                                       << QByteArray("veltra-demo\n") << 2
+                                       << "--passphrase-file and --passphrase-env: a pass phrase file and a pass "
+                                          "phrase variable are both given; give one of them";
+    QTest::newRow("none, no terminal") << program << QByteArray("veltra-demo\n") << 2
+                                       << "no pass phrase given. Give it with --passphrase-file FILE";
+}
+
+void TestCliUsage::passPhraseSources()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const CliResult r = runWithInput(args, input);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
+    if (exitCode == 0) {
+        QCOMPARE(r.json().value(QStringLiteral("result")).toString(), QStringLiteral("confirmed"));
+        return;
+    }
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("0 characters")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Nothing was sent")));
+}
+
+void TestCliUsage::passPhraseAskedOnATerminal_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << QByteArray("veltra-demo\r") << 0 << "\"result\":\"confirmed\"";
+    QTest::newRow("too short") << QByteArray("short\r") << 2 << "passphrase: 5 characters";
+    // Ctrl+C at the prompt ends the program, the terminal put right first.
+    QTest::newRow("Ctrl+C") << QByteArray("secret-so-far\x03") << 130 << "Pass phrase for HomeNet: ";
+}
+
+void TestCliUsage::passPhraseAskedOnATerminal()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const CliResult r = runOnTerminal({"--demo", "program", "02564C000001", "--ssid", "HomeNet", "--json"},
+                                      "Pass phrase for HomeNet: ", typed);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.out)));
+    QVERIFY2(r.out.contains(message), qPrintable(r.out));
+    // The terminal never showed what was typed.
+    QVERIFY2(!r.out.contains(QString::fromLatin1(typed.chopped(1))), qPrintable(r.out));
+    QVERIFY(!r.out.contains(QLatin1String("sending")) || exitCode == 0);
+}
+
+// --check reads the plan, its files and variables and stops: with an hour's
+// time-out, a batch that went on to wait for units would not end.
+void TestCliUsage::batchCheckSendsNothing()
+{
+    write(QStringLiteral("site.pass"), "correct horse\n");
+    const QString plan = write(QStringLiteral("plan.csv"), "unit;ssid;passphrase_file\n"
+                                                           "0011AABBCC01;HomeNet;site.pass\n"
+                                                           "*;Yard;site.pass\n");
+    const CliResult good = runVeltra({QStringLiteral("batch"), QStringLiteral("--check"), plan, QStringLiteral("--timeout"),
+                                      QStringLiteral("3600")},
+                                     QProcessEnvironment::systemEnvironment(), 30000);
+    QVERIFY2(good.exitCode == 0, qPrintable(good.err));
+    QCOMPARE(good.out, QStringLiteral("%1: the plan is fine: 1 unit(s) and a '*' row for any other unit. Nothing was "
+                                      "sent.\n")
+                           .arg(plan));
+
+    const QString bad = write(QStringLiteral("bad.csv"), "unit;ssid;passphrase_file\n0011AABBCC01;HomeNet;none.pass\n");
+    const CliResult refused = runVeltra({QStringLiteral("batch"), QStringLiteral("--check"), bad},
+                                        QProcessEnvironment::systemEnvironment(), 30000);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains(bad + QStringLiteral(":2: passphrase_file: can't read")), qPrintable(refused.err));
+
+    const CliResult noReport = runVeltra({QStringLiteral("batch"), QStringLiteral("--check"), plan,
+                                          QStringLiteral("--report"), dir->filePath(QStringLiteral("no/such/report.csv"))},
+                                         QProcessEnvironment::systemEnvironment(), 30000);
+    QCOMPARE(noReport.exitCode, 2);
+    QVERIFY2(noReport.err.contains(QStringLiteral("can't write the report")), qPrintable(noReport.err));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("no"))));
 }
 
 QTEST_GUILESS_MAIN(TestCliUsage)

@@ -114,7 +114,7 @@ elif [ -f /usr/share/bash-completion/bash_completion ]; then
 wpa wep-shared wep-open
 bridged routed dhcp
 --seconds --interface --json --probe --help --demo
---report --timeout --link-wait --require-link --help --demo"
+--report --timeout --check --defaults --link-wait --require-link --help --demo"
   [ "$completions" = "$expected_completions" ] || fail "completion offers: $completions"
   echo "commands and values complete"
 else
