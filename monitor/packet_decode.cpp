@@ -39,6 +39,10 @@ int tcpHeaderLength(TBytes tcp)
 template <std::size_t N>
 static void copyBytes(TBytes b, std::size_t offset, std::array<std::uint8_t, N> &out)
 {
+    if (offset < b.size() && b.size() - offset >= N) {
+        std::memcpy(out.data(), b.data() + offset, N);
+        return;
+    }
     for (std::size_t i = 0; i < N; ++i)
         out[i] = byteAt(b, offset + i);
 }
