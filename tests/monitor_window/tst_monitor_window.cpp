@@ -76,6 +76,8 @@ void TestMonitorWindow::initTestCase()
 void TestMonitorWindow::init()
 {
     form = std::make_unique<TForm1>();
+    // The monitor starts once the event loop runs (after the first paint of a shown window).
+    QTRY_VERIFY(form->MonitorPrepared);
     QVERIFY(form->MonitorRunning);
 }
 
