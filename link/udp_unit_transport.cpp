@@ -45,6 +45,10 @@ UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *br
     // Each datagram comes with the interface it arrived on.
     const int on = 1;
     ::setsockopt(m_receiver, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    // Room for bursts while the receiving thread waits for a core (the
+    // system caps it at net.core.rmem_max).
+    const int receiveBuffer = 2 << 20;
+    ::setsockopt(m_receiver, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     try {
         m_sender = openBroadcastSocket();
     } catch (...) {
@@ -61,7 +65,7 @@ UdpUnitTransport::~UdpUnitTransport()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_handled.notify_all();
+    m_room.notify_all();
     if (m_wake >= 0) {
         const quint64 one = 1;
         [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
@@ -133,7 +137,7 @@ void UdpUnitTransport::receiveLoop()
             batch.push_back(std::move(one));
         }
         if (!batch.empty())
-            handOver(std::move(batch));
+            queue(batch);
     }
 }
 
@@ -173,28 +177,56 @@ bool UdpUnitTransport::receiveOne(QByteArray &buffer, Received &out)
     }
 }
 
-void UdpUnitTransport::handOver(std::vector<Received> batch)
+void UdpUnitTransport::queue(std::vector<Received> &batch)
 {
     std::unique_lock lock(m_mutex);
-    m_done = false;
-    // The context object drops the call if the transport is gone first. The
-    // batch is handled one datagram at a time, in order; the receiving thread
-    // reads nothing more until the whole batch is handled.
-    QMetaObject::invokeMethod(this, [this, batch = std::move(batch)] {
-        for (const Received &r : batch) {
-            if (m_stopping)
-                break;
-            try {
-                deliver(r.datagram, r.origin);
-            } catch (...) {
-                // errors on the receiving side are dropped without a message
-            }
+    for (Received &r : batch) {
+        m_room.wait(lock, [this] {
+            return m_stopping.load() || (m_waiting.size() < MaxWaiting && m_waitingBytes < MaxWaitingBytes);
+        });
+        if (m_stopping)
+            return;
+        m_waitingBytes += size_t(r.datagram.size());
+        m_waiting.push_back(std::move(r));
+        if (!m_handlingPosted) {
+            m_handlingPosted = true;
+            // The context object drops the call if the transport is gone first.
+            QMetaObject::invokeMethod(this, [this] { handleWaiting(); }, Qt::QueuedConnection);
         }
+    }
+}
+
+void UdpUnitTransport::handleWaiting()
+{
+    // A handler that waits runs the event loop; datagrams that come
+    // meanwhile wait for it to end, as they do behind any handler, and are
+    // then handled by the call further up the stack, in order.
+    if (m_handling)
+        return;
+    m_handling = true;
+    for (int handled = 0;; ++handled) {
+        Received r;
         {
-            std::lock_guard inner(m_mutex);
-            m_done = true;
+            std::lock_guard lock(m_mutex);
+            if (m_waiting.empty() || m_stopping) {
+                m_handlingPosted = false;
+                break;
+            }
+            if (handled == MaxHandledInOneGo) {
+                // The rest after the window's other events, still in order.
+                QMetaObject::invokeMethod(this, [this] { handleWaiting(); }, Qt::QueuedConnection);
+                break;
+            }
+            r = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_waitingBytes -= size_t(r.datagram.size());
         }
-        m_handled.notify_all();
-    }, Qt::QueuedConnection);
-    m_handled.wait(lock, [this] { return m_done || m_stopping.load(); });
+        m_room.notify_one();
+        try {
+            deliver(r.datagram, r.origin);
+        } catch (...) {
+            // errors on the receiving side are dropped without a message
+        }
+    }
+    m_handling = false;
 }
