@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -123,18 +124,30 @@ void UdpUnitTransport::receiveLoop()
         const int ready = ::poll(pfd, m_wake >= 0 ? 2 : 1, 1000);
         if (ready <= 0 || m_stopping || !(pfd[0].revents & POLLIN))
             continue;
-        // Everything already waiting goes over in one hand-over: a thread
-        // switch per datagram is what limits a busy link.
+        // What comes within a few milliseconds goes over in one hand-over:
+        // waking the window's thread for every datagram of a steady stream
+        // is what costs a busy link most.
         std::vector<Received> batch;
         Received one;
-        while (batch.size() < MaxBatch && receiveOne(buffer, one)) {
-            // The name look-up costs a socket and an ioctl; a batch mostly
-            // comes in on one interface.
-            if (!batch.empty() && batch.back().origin.interfaceIndex == one.origin.interfaceIndex)
-                one.origin.interfaceName = batch.back().origin.interfaceName;
-            else
-                one.origin.interfaceName = LocalInterfaces::nameOf(one.origin.interfaceIndex);
-            batch.push_back(std::move(one));
+        const auto gatherUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(GatherMs);
+        for (;;) {
+            while (batch.size() < MaxBatch && receiveOne(buffer, one)) {
+                // The name look-up costs a socket and an ioctl; a batch mostly
+                // comes in on one interface.
+                if (!batch.empty() && batch.back().origin.interfaceIndex == one.origin.interfaceIndex)
+                    one.origin.interfaceName = batch.back().origin.interfaceName;
+                else
+                    one.origin.interfaceName = LocalInterfaces::nameOf(one.origin.interfaceIndex);
+                batch.push_back(std::move(one));
+            }
+            const auto left = gatherUntil - std::chrono::steady_clock::now();
+            if (batch.size() >= MaxBatch || left <= std::chrono::nanoseconds(0) || m_stopping)
+                break;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec wait{time_t(ns / 1000000000), long(ns % 1000000000)};
+            pollfd more[2] = {{m_receiver, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            if (::ppoll(more, m_wake >= 0 ? 2 : 1, &wait, nullptr) <= 0 || !(more[0].revents & POLLIN))
+                break;
         }
         if (!batch.empty())
             queue(batch);

@@ -32,8 +32,10 @@ private:
         QByteArray datagram;
         DatagramOrigin origin;
     };
-    // At most this many datagrams are read from the socket at a time.
+    // At most this many datagrams are read from the socket at a time, those
+    // that come within GatherMs of the first.
     static constexpr size_t MaxBatch = 256;
+    static constexpr int GatherMs = 5;
     // The queue holds at most this many datagrams and bytes: beyond that the
     // receiving thread waits, and the socket's own buffer fills.
     static constexpr size_t MaxWaiting = 8192;

@@ -348,8 +348,11 @@ bool TMonitorSocket::acceptDatagram(TBytes datagram, std::size_t wireLength, con
     }
     if (!OnPacketEvent)
         return false;
-    decodeIpPayload(datagram, kRawReceiveLimit, m_ignoreData, p);
+    // Only a wanted record gets a copy of its payload.
+    decodeIpPayload(datagram, kRawReceiveLimit, TPayloadKeep::Borrow, p);
     if (PacketWanted && !PacketWanted(p))
         return false;
+    p.data.clear();
+    decodeIpPayload(datagram, kRawReceiveLimit, m_ignoreData, p);
     return true;
 }
