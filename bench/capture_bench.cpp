@@ -56,7 +56,9 @@ int main(int argc, char **argv)
     QUdpSocket sink; // takes the flood, so that no port-unreachable answers join it
     sink.bind(QHostAddress(QString::fromLatin1(Flood::kLocalAddress)), 9);
 
-    // tcpdump on the same link, output to /dev/null, its report to a file.
+    // tcpdump on the same link, output to /dev/null, its report to a file;
+    // its ring as large as the monitor's.
+    const QByteArray ringKiB = QByteArray::number(qulonglong(TMonitorSocket::RingBytes / 1024));
     char report[] = "/tmp/veltra-capture-bench-XXXXXX";
     const int reportFd = mkstemp(report);
     const pid_t tcpdump = fork();
@@ -64,7 +66,7 @@ int main(int argc, char **argv)
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(reportFd, STDERR_FILENO);
-        execlp("tcpdump", "tcpdump", "-i", Flood::kLocalInterface, "-w", "/dev/null", "-B", "16384",
+        execlp("tcpdump", "tcpdump", "-i", Flood::kLocalInterface, "-w", "/dev/null", "-B", ringKiB.constData(),
                static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -148,8 +150,8 @@ int main(int argc, char **argv)
         std::printf("unit broadcast lines:       %lld (expected %lld)\n", lines, sent < 0 ? -1 : (sent + 99) / 100);
     std::printf("%s CPU:     %.2f s = %.2f %% of a core over %.1f s\n", wholeWindow ? "window process" : "monitor       ",
                 ours, 100 * ours / elapsed, elapsed);
-    std::printf("tcpdump -i %s -w /dev/null -B 16384 CPU: %.2f s = %.2f %% of a core\n", Flood::kLocalInterface, theirs,
-                100 * theirs / elapsed);
+    std::printf("tcpdump -i %s -w /dev/null -B %s CPU: %.2f s = %.2f %% of a core\n", Flood::kLocalInterface,
+                ringKiB.constData(), theirs, 100 * theirs / elapsed);
     std::printf("ratio: %.2f\n", theirs > 0 ? ours / theirs : 0.0);
     std::printf("tcpdump says:\n%s", tcpdumpReport.constData());
     return sent > 0 && counted >= sent ? 0 : 1;

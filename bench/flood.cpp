@@ -74,6 +74,20 @@ void enterPeer()
 }
 } // namespace
 
+QByteArray peerOutput(const QByteArray &command)
+{
+    FILE *f = popen(("ip netns exec " + g_peerNamespace + " " + command).constData(), "r");
+    if (!f)
+        return {};
+    QByteArray out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, qsizetype(n));
+    pclose(f);
+    return out;
+}
+
 pid_t startInPeer(const std::vector<QByteArray> &args)
 {
     const pid_t pid = fork();

@@ -33,6 +33,8 @@ Sender startMixSender(const char *address, quint16 port, int rate, double second
                       const std::vector<QByteArray> &payloads);
 // Starts a program (argv[0] a path) in the peer namespace; its pid.
 pid_t startInPeer(const std::vector<QByteArray> &argv);
+// What a shell command prints when run in the peer namespace.
+QByteArray peerOutput(const QByteArray &command);
 // Waits for the child; the number of datagrams it sent, or -1.
 long long finishSender(const Sender &s);
 

@@ -38,15 +38,22 @@ namespace {
 
 const QByteArray kSelectedUnit = "0011AABB0001";
 
-// Datagrams the kernel dropped for port 50000 in this namespace (the last
-// column of /proc/net/udp).
-long long port50000Drops()
+// Datagrams the kernel dropped for port 50000 (the last column of
+// /proc/net/udp), in this namespace or in the peer's, where the simulated
+// unit takes the flood too.
+long long port50000Drops(bool peer = false)
 {
-    QFile f(QStringLiteral("/proc/net/udp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    QByteArray table;
+    if (peer) {
+        table = Flood::peerOutput("cat /proc/net/udp");
+    } else {
+        QFile f(QStringLiteral("/proc/net/udp"));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        table = f.readAll();
+    }
     long long drops = 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
+    for (const QByteArray &line : table.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 12 && fields[1].endsWith(":C350"))
             drops += fields.last().toLongLong();
@@ -182,6 +189,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(5000, &pick, [&] { pick.start(100); });
 
     const long long dropsBefore = port50000Drops();
+    const long long unitDropsBefore = port50000Drops(true);
     const long memoryBefore = residentKiB();
     const double cpuBefore = cpuSeconds();
     const Flood::Sender sender = Flood::startMixSender("255.255.255.255", 50000, rate, seconds, realisticMix());
@@ -212,6 +220,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
     const long long drops = port50000Drops() - dropsBefore;
+    const long long unitDrops = port50000Drops(true) - unitDropsBefore;
     kill(unit, SIGTERM);
     waitpid(unit, nullptr, 0);
 
@@ -225,6 +234,8 @@ int main(int argc, char **argv)
                 sent, rate, seconds);
     std::printf("kernel drops on port 50000:  %lld = %.3f %%\n", drops,
                 sent > 0 ? 100.0 * double(drops) / double(sent) : 0.0);
+    std::printf("the simulated unit's socket: %lld dropped (it takes the flood too; a poll lost there "
+                "goes unanswered)\n", unitDrops);
     std::printf("window process:              %.2f s CPU over the flood = %.1f %% of a core\n", cpu,
                 100.0 * cpu / seconds);
     std::printf("resident memory:             %ld KiB before, %ld KiB peak, %ld KiB after\n", memoryBefore,

@@ -46,9 +46,10 @@ UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *br
     // Each datagram comes with the interface it arrived on.
     const int on = 1;
     ::setsockopt(m_receiver, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    // Room for bursts while the receiving thread waits for a core (the
-    // system caps it at net.core.rmem_max).
-    const int receiveBuffer = 2 << 20;
+    // Room for a quarter of a second of a flood while the receiving thread
+    // waits for a core on a busy machine (the system caps it at
+    // net.core.rmem_max).
+    const int receiveBuffer = 4 << 20;
     ::setsockopt(m_receiver, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     try {
         m_sender = openBroadcastSocket();
