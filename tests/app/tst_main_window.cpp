@@ -62,6 +62,8 @@ void TestMainWindow::init()
     form = std::make_unique<TForm1>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // The window's start-up ends after its first paint (the monitor and its adapters).
+    QTRY_VERIFY(form->MonitorPrepared);
 }
 
 void TestMainWindow::cleanup()
