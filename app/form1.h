@@ -27,6 +27,7 @@ class TEditEx;
 class ClickableLabel;
 class HandlerTimer;
 class TListBox;
+class TMonitorBase;
 class TMonitorSocket;
 class TMonitorPcap;
 struct TPacketInfo;
@@ -255,7 +256,10 @@ public:
     bool SignalViewPolls(const QByteArray &unitId) const;
 
     // ---- traffic monitor (form_monitor.cpp)
-    void PrepareMonitor(); // FormCreate steps 5 to 7
+    void PrepareMonitor(); // FormCreate steps 5 to 7; the packet library and the start follow the first paint
+    void StartMonitorAfterFirstPaint();
+    void WireMonitor(TMonitorBase &monitor); // the packet handler, the wanted packets, the drop report
+    bool MonitorPrepared = false; // the packet library is looked for and the monitor started
     void doMonitorClick();
     void MonIpListClick();
     void doClearClick();

@@ -111,7 +111,7 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigi
     if (datagram.size() > MaxHandledDatagram)
         return;
     ReplyKind = None;
-    TBufferedLog::append(unfiltered, printableText(datagram));
+    TBufferedLog::append(unfiltered, unfilteredLogLine(datagram));
     const auto kind = classify(datagram);
     ReplyKind = kind;
     // A run's unit is heard again whatever is selected meanwhile.

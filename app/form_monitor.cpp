@@ -1,5 +1,6 @@
 // The traffic monitor's window side: start, stop, interface choice, log.
 #include "adapter_lists.h"
+#include "after_first_paint.h"
 #include "buffered_log.h"
 #include "form1.h"
 #include "list_box.h"
@@ -8,6 +9,7 @@
 #include "packet_decode.h"
 #include "packet_line.h"
 #include "packet_text.h"
+#include "error_box.h"
 #include "veltra_error.h"
 
 #include <QCheckBox>
@@ -47,22 +49,24 @@ void TForm1::AddLogText(const QString &text)
     }
 }
 
+void TForm1::WireMonitor(TMonitorBase &monitor)
+{
+    monitor.OnPacketEvent = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
+    // Only the unit protocol's broadcasts are logged: only their records
+    // cross from the capture thread.
+    monitor.PacketWanted = [](const TPacketInfo &p) { return isUnitBroadcast(p); };
+    connect(&monitor, &TMonitorBase::kernelDropped, this, [this](quint64 count) {
+        if (MonitorRunning)
+            AddLogText(QStringLiteral("Packets dropped by the system before capture: %1").arg(count));
+    });
+}
+
 void TForm1::PrepareMonitor()
 {
     TBufferedLog::of(LogWin, LogWinLineCap);
     LogWin->setReadOnly(true);
     MonitorSocket = new TMonitorSocket(this);
-    const auto packetHandler = [this](QObject *sender, const TPacketInfo &p) { MonitorPacketEvent(sender, p); };
-    MonitorSocket->OnPacketEvent = packetHandler;
-    // Only the unit protocol's broadcasts are logged: only their records
-    // cross from the capture thread.
-    const auto logged = [](const TPacketInfo &p) { return isUnitBroadcast(p); };
-    MonitorSocket->PacketWanted = logged;
-    const auto reportDrops = [this](quint64 count) {
-        if (MonitorRunning)
-            AddLogText(QStringLiteral("Packets dropped by the system before capture: %1").arg(count));
-    };
-    connect(MonitorSocket, &TMonitorBase::kernelDropped, this, reportDrops);
+    WireMonitor(*MonitorSocket);
 
     // Saves what the monitor in use captured last, for tcpdump or Wireshark.
     auto *save = new QPushButton(QStringLiteral("Save Capture..."), doMonitor->parentWidget());
@@ -91,12 +95,19 @@ void TForm1::PrepareMonitor()
     MonIpList->addItems(LocalAddressList());
     if (MonIpList->count() > 0)
         MonIpList->setCurrentRow(0);
+    MonitorRunning = false;
 
+    // Loading the packet library, listing its adapters and opening the
+    // capture (whose kernel ring takes a while to set up) wait until the
+    // window is on the screen.
+    runAfterFirstPaint(this, [this] { runGuarded([this] { StartMonitorAfterFirstPaint(); }, this); });
+}
+
+void TForm1::StartMonitorAfterFirstPaint()
+{
     if (const PacketApi *library = packetLibrary()) {
         MonitorPcap = new TMonitorPcap(this, library);
-        MonitorPcap->OnPacketEvent = packetHandler;
-        MonitorPcap->PacketWanted = logged;
-        connect(MonitorPcap, &TMonitorBase::kernelDropped, this, reportDrops);
+        WireMonitor(*MonitorPcap);
         AddLogText(QStringLiteral("WinPCap version: ") + PacketVersionText(library));
         AdapterList->clear();
         AdapterList->addItems(MonitorPcap->AdapterDescList());
@@ -110,9 +121,9 @@ void TForm1::PrepareMonitor()
         }
     }
 
-    MonitorRunning = false;
     if (!DemoMode)
         doMonitorClick();
+    MonitorPrepared = true;
 }
 
 void TForm1::doMonitorClick()

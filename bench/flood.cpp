@@ -60,6 +60,66 @@ bool makeLink(QString *why)
            && (usleep(300000), true); // carrier up
 }
 
+namespace {
+[[noreturn]] void sendInPeer(int resultFd, const char *address, quint16 port, int rate, double seconds,
+                             const std::vector<QByteArray> &payloads, int markEvery, const QByteArray &mark);
+
+void enterPeer()
+{
+    const int ns = ::open(("/run/netns/" + g_peerNamespace).constData(), O_RDONLY);
+    if (ns < 0 || setns(ns, CLONE_NEWNET) != 0)
+        _exit(1);
+    ::close(ns);
+    g_peerNamespace.clear(); // the parent removes it
+}
+} // namespace
+
+QByteArray peerOutput(const QByteArray &command)
+{
+    FILE *f = popen(("ip netns exec " + g_peerNamespace + " " + command).constData(), "r");
+    if (!f)
+        return {};
+    QByteArray out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, qsizetype(n));
+    pclose(f);
+    return out;
+}
+
+pid_t startInPeer(const std::vector<QByteArray> &args)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    enterPeer();
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<char *> argv;
+    for (const QByteArray &a : args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+Sender startMixSender(const char *address, quint16 port, int rate, double seconds,
+                      const std::vector<QByteArray> &payloads)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid != 0) {
+        ::close(pipeFds[1]);
+        return {pid, pipeFds[0]};
+    }
+    ::close(pipeFds[0]);
+    sendInPeer(pipeFds[1], address, port, rate, seconds, payloads, 0, {});
+}
+
 Sender startSender(const char *address, quint16 port, int rate, double seconds, const QByteArray &payload,
                    int markEvery, const QByteArray &mark)
 {
@@ -72,10 +132,14 @@ Sender startSender(const char *address, quint16 port, int rate, double seconds, 
         return {pid, pipeFds[0]};
     }
     ::close(pipeFds[0]);
-    const int ns = ::open(("/run/netns/" + g_peerNamespace).constData(), O_RDONLY);
-    if (ns < 0 || setns(ns, CLONE_NEWNET) != 0)
-        _exit(1);
-    g_peerNamespace.clear(); // the parent removes it
+    sendInPeer(pipeFds[1], address, port, rate, seconds, {payload}, markEvery, mark);
+}
+
+namespace {
+void sendInPeer(int resultFd, const char *address, quint16 port, int rate, double seconds,
+                const std::vector<QByteArray> &payloads, int markEvery, const QByteArray &mark)
+{
+    enterPeer();
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -100,7 +164,7 @@ Sender startSender(const char *address, quint16 port, int rate, double seconds, 
         const int n = int(std::min<long long>(perTick, total - sent));
         for (int i = 0; i < n; ++i) {
             const bool isMark = markEvery > 0 && (sent + i) % markEvery == 0;
-            const QByteArray &bytes = isMark ? mark : payload;
+            const QByteArray &bytes = isMark ? mark : payloads[std::size_t((sent + i) % (long long)payloads.size())];
             iovs[std::size_t(i)] = {const_cast<char *>(bytes.constData()), std::size_t(bytes.size())};
             msghdr &h = msgs[std::size_t(i)].msg_hdr;
             h = {};
@@ -127,9 +191,10 @@ Sender startSender(const char *address, quint16 port, int rate, double seconds, 
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     }
-    [[maybe_unused]] const ssize_t w = ::write(pipeFds[1], &sent, sizeof sent);
+    [[maybe_unused]] const ssize_t w = ::write(resultFd, &sent, sizeof sent);
     _exit(0);
 }
+} // namespace
 
 long long finishSender(const Sender &s)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 namespace Flood {
 
@@ -27,6 +28,13 @@ struct Sender {
 // goes to 255.255.255.255:50000 with the unit text `mark` instead.
 Sender startSender(const char *address, quint16 port, int rate, double seconds, const QByteArray &payload,
                    int markEvery = 0, const QByteArray &mark = {});
+// The same with datagrams taken from payloads in turn, all to address:port.
+Sender startMixSender(const char *address, quint16 port, int rate, double seconds,
+                      const std::vector<QByteArray> &payloads);
+// Starts a program (argv[0] a path) in the peer namespace; its pid.
+pid_t startInPeer(const std::vector<QByteArray> &argv);
+// What a shell command prints when run in the peer namespace.
+QByteArray peerOutput(const QByteArray &command);
 // Waits for the child; the number of datagrams it sent, or -1.
 long long finishSender(const Sender &s);
 

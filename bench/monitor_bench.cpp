@@ -1,8 +1,11 @@
-// Decoding and formatting speed of the traffic monitor against tcpdump, fair:
-// both read the same realistic capture file (see realistic_capture.h) as
-// whole processes writing to /dev/null, in alternating runs; the medians of
-// wall time and peak memory and the median of the per-pair time ratios are
-// printed.
+// Decoding and formatting speed of the traffic monitor against tcpdump at its
+// best: both read the same realistic capture file (see realistic_capture.h)
+// as whole processes writing to /dev/null, with TZ=:/etc/localtime set for
+// both (without it glibc makes tcpdump look at /etc/localtime for every
+// packet), in alternating pairs so that other load on the machine falls on
+// both. Printed: the medians of processor time (user + system), wall time and
+// peak memory of each, the medians of the per-pair ratios, and the load
+// average before and after.
 //   monitor_bench [FRAMES [RUNS [FILE]]]   defaults: 1000000 frames, 7 runs each,
 //                                           a temporary file (kept when FILE is given)
 #include "realistic_capture.h"
@@ -57,6 +60,16 @@ Run runProcess(const std::vector<QByteArray> &args)
     return r;
 }
 
+// The first three fields of /proc/loadavg.
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("unknown");
+}
+
 template <typename T>
 T median(std::vector<T> v)
 {
@@ -87,10 +100,12 @@ int main(int argc, char **argv)
         }
     }
     const QByteArray file = QFile::encodeName(path);
+    setenv("TZ", ":/etc/localtime", 1);
+    const QByteArray loadBefore = loadAverage();
     const std::vector<QByteArray> ours{veltra, "decode", file};
-    const std::vector<QByteArray> theirs{"tcpdump", "-nn", "-r", file};
+    const std::vector<QByteArray> theirs{"tcpdump", "-nn", "-r", file}; // TZ set above for both
 
-    std::vector<double> ourTimes, theirTimes, ratios, ourCpu, theirCpu;
+    std::vector<double> ourTimes, theirTimes, ratios, cpuRatios, ourCpu, theirCpu;
     std::vector<long> ourPeak, theirPeak;
     for (int i = 0; i < runs; ++i) {
         const Run a = runProcess(ours);
@@ -106,14 +121,20 @@ int main(int argc, char **argv)
         ourPeak.push_back(a.peakKiB);
         theirPeak.push_back(b.peakKiB);
         ratios.push_back(a.seconds / b.seconds);
-        std::printf("run %d: veltra decode %.3f s, tcpdump -nn -r %.3f s, ratio %.3f\n", i + 1, a.seconds,
-                    b.seconds, a.seconds / b.seconds);
+        cpuRatios.push_back(a.cpuSeconds / b.cpuSeconds);
+        std::printf("pair %d: veltra decode %.3f s CPU (%.3f s wall), tcpdump -nn -r %.3f s CPU (%.3f s wall): "
+                    "CPU ratio %.3f\n",
+                    i + 1, a.cpuSeconds, a.seconds, b.cpuSeconds, b.seconds, a.cpuSeconds / b.cpuSeconds);
     }
     std::printf("veltra decode:  median %.3f s wall, %.3f s CPU, peak %ld KiB\n", median(ourTimes), median(ourCpu),
                 median(ourPeak));
     std::printf("tcpdump -nn -r: median %.3f s wall, %.3f s CPU, peak %ld KiB\n", median(theirTimes),
                 median(theirCpu), median(theirPeak));
-    std::printf("median ratio (veltra decode / tcpdump): %.3f over %d alternating pairs\n", median(ratios), runs);
+    std::printf("median CPU ratio (veltra decode / tcpdump): %.3f over %d alternating pairs\n", median(cpuRatios),
+                runs);
+    std::printf("median wall ratio: %.3f; peak memory ratio: %.2f\n", median(ratios),
+                double(median(ourPeak)) / double(median(theirPeak)));
+    std::printf("load average before: %s; after: %s\n", loadBefore.constData(), loadAverage().constData());
     if (argc <= 3)
         QFile::remove(path);
     return 0;

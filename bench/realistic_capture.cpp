@@ -56,8 +56,11 @@ public:
         const Host &h = m_lan[c.host];
         const TIpAddr server = m_servers[c.server];
         const int clientPort = c.clientPort, serverPort = c.serverPort;
-        if (kind < 30) { // TCP with payload
-            const QByteArray payload(int(60 + m_rng.below(1400)), char('a' + m_rng.below(26)));
+        if (kind < 3)
+            return junk(h);
+        if (kind < 30) { // TCP with payload: encrypted bytes, or text for plain HTTP
+            const int size = int(60 + m_rng.below(1400));
+            const QByteArray payload = serverPort == 80 ? text(size) : binary(size);
             return out ? toGateway(h, pb::ipv4(h.ip, server, 6, pb::tcp(clientPort, serverPort, 0x18, payload)))
                        : fromGateway(h, pb::ipv4(server, h.ip, 6, pb::tcp(serverPort, clientPort, 0x18, payload)));
         }
@@ -141,6 +144,61 @@ private:
         return a;
     }
 
+    QByteArray binary(int size)
+    {
+        QByteArray b(size, '\0');
+        for (char &c : b)
+            c = char(m_rng.next() >> 7);
+        return b;
+    }
+    QByteArray text(int size)
+    {
+        static const QByteArray words = "GET /index.html HTTP/1.1\r\nHost: www.example.com\r\nAccept: */*\r\n"
+                                        "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>";
+        QByteArray t;
+        while (t.size() < size)
+            t += words;
+        return t.left(size);
+    }
+
+    // What a busy LAN also carries: random datagrams to random ports,
+    // frames cut short by the capture, IPv6, and broken IPv4 headers.
+    QByteArray junk(const Host &h)
+    {
+        const std::uint32_t which = m_rng.below(5);
+        const TIpAddr peer = m_lan[m_rng.below(std::uint32_t(m_lan.size()))].ip;
+        if (which == 0)
+            return pb::ether(kEveryone, h.mac, 0x0800,
+                             pb::ipv4(h.ip, pb::ip(192, 168, 1, 255), 17,
+                                      pb::udp(1024 + int(m_rng.below(60000)), 1024 + int(m_rng.below(60000)),
+                                              binary(1 + int(m_rng.below(1400))))));
+        if (which == 1) { // captured with a short snap length
+            m_cut = 64 + int(m_rng.below(64));
+            return toGateway(h, pb::ipv4(h.ip, peer, 6, pb::tcp(49152 + int(m_rng.below(16000)), 445, 0x18,
+                                                                  binary(200 + int(m_rng.below(1200))))));
+        }
+        if (which == 2)
+            return pb::ether(h.mac, m_gateway.mac, 0x86DD, binary(40 + int(m_rng.below(200))));
+        if (which == 3) { // a header length below 20 bytes and a total length shorter than the header
+            QByteArray ip = pb::ipv4(h.ip, peer, 17, pb::udp(5000, 5001, binary(30)), 5, 12);
+            ip[0] = char(0x43);
+            return toGateway(h, ip);
+        }
+        // a protocol the monitor has no name for, with options in the header
+        return toGateway(h, pb::ipv4(h.ip, peer, 47, binary(100 + int(m_rng.below(400))), 6));
+    }
+
+public:
+    // How many bytes of the frame last returned were captured (0: all).
+    int takeCut()
+    {
+        const int cut = m_cut;
+        m_cut = 0;
+        return cut;
+    }
+
+private:
+    static constexpr TMacAddr kEveryone{0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     QByteArray toGateway(const Host &h, const QByteArray &ip) { return pb::ether(m_gateway.mac, h.mac, 0x0800, ip); }
     QByteArray fromGateway(const Host &h, const QByteArray &ip) { return pb::ether(h.mac, m_gateway.mac, 0x0800, ip); }
     static QByteArray broadcast(const Host &from, const QByteArray &ip)
@@ -154,6 +212,7 @@ private:
     std::vector<Connection> m_connections;
     Host m_gateway;
     std::deque<QByteArray> m_pending;
+    int m_cut = 0;
 };
 
 } // namespace
@@ -171,9 +230,12 @@ bool writeRealisticCapture(const QString &path, std::uint64_t count, QString *wh
     std::uint64_t micros = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const QByteArray frame = mix.next();
+        const int cut = mix.takeCut();
+        const QByteArray captured = cut ? frame.left(cut) : frame;
         micros += 5 + jitter.below(90);
         const std::uint32_t seconds = std::uint32_t(1765540800u + micros / 1000000);
-        if (!writer.write(seconds, std::uint32_t(micros % 1000000), std::uint32_t(frame.size()), pb::bytes(frame))) {
+        if (!writer.write(seconds, std::uint32_t(micros % 1000000), std::uint32_t(frame.size()),
+                          pb::bytes(captured))) {
             if (why)
                 *why = writer.message();
             return false;

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/if_packet.h>
 #include <netinet/in.h>
@@ -63,6 +64,11 @@ UdpUnitTransport::UdpUnitTransport(QObject *parent, quint16 port, const char *br
     // Each datagram comes with the interface it arrived on.
     const int on = 1;
     ::setsockopt(m_receiver, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    // Room for a quarter of a second of a flood while the receiving thread
+    // waits for a core on a busy machine (the system caps it at
+    // net.core.rmem_max).
+    const int receiveBuffer = 4 << 20;
+    ::setsockopt(m_receiver, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     openSender();
 }
 
@@ -86,7 +92,7 @@ UdpUnitTransport::~UdpUnitTransport()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_handled.notify_all();
+    m_room.notify_all();
     if (m_wake >= 0) {
         const quint64 one = 1;
         [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
@@ -145,21 +151,33 @@ void UdpUnitTransport::receiveLoop()
         const int ready = ::poll(pfd, m_wake >= 0 ? 2 : 1, 1000);
         if (ready <= 0 || m_stopping || !(pfd[0].revents & POLLIN))
             continue;
-        // Everything already waiting goes over in one hand-over: a thread
-        // switch per datagram is what limits a busy link.
+        // What comes within a few milliseconds goes over in one hand-over:
+        // waking the window's thread for every datagram of a steady stream
+        // is what costs a busy link most.
         std::vector<Received> batch;
         Received one;
-        while (batch.size() < MaxBatch && (m_packets ? receiveOnePacket(buffer, one) : receiveOne(buffer, one))) {
-            // The name look-up costs a socket and an ioctl; a batch mostly
-            // comes in on one interface.
-            if (!batch.empty() && batch.back().origin.interfaceIndex == one.origin.interfaceIndex)
-                one.origin.interfaceName = batch.back().origin.interfaceName;
-            else
-                one.origin.interfaceName = LocalInterfaces::nameOf(one.origin.interfaceIndex);
-            batch.push_back(std::move(one));
+        const auto gatherUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(GatherMs);
+        for (;;) {
+            while (batch.size() < MaxBatch && (m_packets ? receiveOnePacket(buffer, one) : receiveOne(buffer, one))) {
+                // The name look-up costs a socket and an ioctl; a batch mostly
+                // comes in on one interface.
+                if (!batch.empty() && batch.back().origin.interfaceIndex == one.origin.interfaceIndex)
+                    one.origin.interfaceName = batch.back().origin.interfaceName;
+                else
+                    one.origin.interfaceName = LocalInterfaces::nameOf(one.origin.interfaceIndex);
+                batch.push_back(std::move(one));
+            }
+            const auto left = gatherUntil - std::chrono::steady_clock::now();
+            if (batch.size() >= MaxBatch || left <= std::chrono::nanoseconds(0) || m_stopping)
+                break;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec wait{time_t(ns / 1000000000), long(ns % 1000000000)};
+            pollfd more[2] = {{m_receiver, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            if (::ppoll(more, m_wake >= 0 ? 2 : 1, &wait, nullptr) <= 0 || !(more[0].revents & POLLIN))
+                break;
         }
         if (!batch.empty())
-            handOver(std::move(batch));
+            queue(batch);
     }
 }
 
@@ -225,28 +243,56 @@ bool UdpUnitTransport::receiveOnePacket(QByteArray &buffer, Received &out)
     }
 }
 
-void UdpUnitTransport::handOver(std::vector<Received> batch)
+void UdpUnitTransport::queue(std::vector<Received> &batch)
 {
     std::unique_lock lock(m_mutex);
-    m_done = false;
-    // The context object drops the call if the transport is gone first. The
-    // batch is handled one datagram at a time, in order; the receiving thread
-    // reads nothing more until the whole batch is handled.
-    QMetaObject::invokeMethod(this, [this, batch = std::move(batch)] {
-        for (const Received &r : batch) {
-            if (m_stopping)
-                break;
-            try {
-                deliver(r.datagram, r.origin);
-            } catch (...) {
-                // errors on the receiving side are dropped without a message
-            }
+    for (Received &r : batch) {
+        m_room.wait(lock, [this] {
+            return m_stopping.load() || (m_waiting.size() < MaxWaiting && m_waitingBytes < MaxWaitingBytes);
+        });
+        if (m_stopping)
+            return;
+        m_waitingBytes += size_t(r.datagram.size());
+        m_waiting.push_back(std::move(r));
+        if (!m_handlingPosted) {
+            m_handlingPosted = true;
+            // The context object drops the call if the transport is gone first.
+            QMetaObject::invokeMethod(this, [this] { handleWaiting(); }, Qt::QueuedConnection);
         }
+    }
+}
+
+void UdpUnitTransport::handleWaiting()
+{
+    // A handler that waits runs the event loop; datagrams that come
+    // meanwhile wait for it to end, as they do behind any handler, and are
+    // then handled by the call further up the stack, in order.
+    if (m_handling)
+        return;
+    m_handling = true;
+    for (int handled = 0;; ++handled) {
+        Received r;
         {
-            std::lock_guard inner(m_mutex);
-            m_done = true;
+            std::lock_guard lock(m_mutex);
+            if (m_waiting.empty() || m_stopping) {
+                m_handlingPosted = false;
+                break;
+            }
+            if (handled == MaxHandledInOneGo) {
+                // The rest after the window's other events, still in order.
+                QMetaObject::invokeMethod(this, [this] { handleWaiting(); }, Qt::QueuedConnection);
+                break;
+            }
+            r = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_waitingBytes -= size_t(r.datagram.size());
         }
-        m_handled.notify_all();
-    }, Qt::QueuedConnection);
-    m_handled.wait(lock, [this] { return m_done || m_stopping.load(); });
+        m_room.notify_one();
+        try {
+            deliver(r.datagram, r.origin);
+        } catch (...) {
+            // errors on the receiving side are dropped without a message
+        }
+    }
+    m_handling = false;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The real link: a receiver bound to 0.0.0.0:50000 served by one thread that
-// hands the datagrams waiting at the socket synchronously to the GUI thread
-// (handled there one at a time, in order), and a sender that broadcasts to
-// 255.255.255.255:50000 out of one interface or of each. While another
-// program holds the port, the receiver can be a packet socket instead,
-// which sees the same datagrams beside it (with cap_net_raw).
+// reads whatever waits at the socket into a queue and goes on reading while
+// the GUI thread handles the queue one datagram at a time, in arrival order;
+// and a sender that broadcasts to 255.255.255.255:50000 out of one
+// interface or of each. While another program holds the port, the receiver
+// can be a packet socket instead, which sees the same datagrams beside it
+// (with cap_net_raw).
+#include <deque>
 #include "unit_transport.h"
 #include "veltra_error.h"
 #include <QObject>
@@ -46,14 +48,24 @@ private:
         QByteArray datagram;
         DatagramOrigin origin;
     };
-    // At most this many datagrams go to the GUI thread in one hand-over.
+    // At most this many datagrams are read from the socket at a time, those
+    // that come within GatherMs of the first.
     static constexpr size_t MaxBatch = 256;
+    static constexpr int GatherMs = 5;
+    // The queue holds at most this many datagrams and bytes: beyond that the
+    // receiving thread waits, and the socket's own buffer fills.
+    static constexpr size_t MaxWaiting = 8192;
+    static constexpr size_t MaxWaitingBytes = 4u << 20;
+    // The GUI thread handles at most this many in one go, then lets the
+    // window's other events in before it goes on.
+    static constexpr int MaxHandledInOneGo = 256;
 
     void openSender();
     void receiveLoop();
     bool receiveOne(QByteArray &buffer, Received &out);
     bool receiveOnePacket(QByteArray &buffer, Received &out);
-    void handOver(std::vector<Received> batch);
+    void queue(std::vector<Received> &batch);
+    void handleWaiting(); // GUI thread
     ssize_t sendOut(const QByteArray &datagram, int interfaceIndex);
 
     int m_receiver = -1;
@@ -65,6 +77,9 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
-    std::condition_variable m_handled;
-    bool m_done = false;
+    std::condition_variable m_room;
+    std::deque<Received> m_waiting; // guarded by m_mutex
+    size_t m_waitingBytes = 0;      // guarded by m_mutex
+    bool m_handlingPosted = false;  // guarded by m_mutex: a handleWaiting call is on its way
+    bool m_handling = false;        // GUI thread: handleWaiting is on the stack
 };

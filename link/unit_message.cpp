@@ -1,6 +1,9 @@
 #include "unit_message.h"
 #include "veltra_error.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace UnitMessage {
 
 QByteArray buildCommand(const QByteArray &unitId, const QByteArray &commandText)
@@ -40,12 +43,17 @@ ReplyKind classify(const QByteArray &raw)
     return kind;
 }
 
-QString printableText(const QByteArray &raw)
+namespace {
+// The printable text of raw, stopping before a byte whose text would go past
+// limit characters; how many bytes went in.
+qsizetype appendPrintable(QString &text, const QByteArray &raw, qsizetype limit)
 {
-    QString text;
-    text.reserve(raw.size());
+    qsizetype used = 0;
     for (char c : raw) {
         const auto byte = static_cast<unsigned char>(c);
+        const qsizetype width = byte < 32 ? (byte < 10 ? 3 : 4) : 1;
+        if (text.size() + width > limit)
+            break;
         if (byte < 32) {
             text += QLatin1Char('<');
             text += QString::number(byte);
@@ -53,7 +61,26 @@ QString printableText(const QByteArray &raw)
         } else {
             text += QChar(byte);
         }
+        ++used;
     }
+    return used;
+}
+} // namespace
+
+QString printableText(const QByteArray &raw)
+{
+    QString text;
+    text.reserve(raw.size());
+    appendPrintable(text, raw, std::numeric_limits<qsizetype>::max());
+    return text;
+}
+
+QString unfilteredLogLine(const QByteArray &raw)
+{
+    QString text;
+    text.reserve(std::min<qsizetype>(raw.size(), UnfilteredLineChars) + 24);
+    if (appendPrintable(text, raw, UnfilteredLineChars) < raw.size())
+        text += QStringLiteral(" ... (%1 bytes)").arg(raw.size());
     return text;
 }
 

@@ -36,6 +36,11 @@ ReplyKind classify(const QByteArray &raw);
 
 // Bytes 0..31 become "<n>"; every other byte stays one character (Latin-1).
 QString printableText(const QByteArray &raw);
+// The unfiltered log's line: the printable text, cut after
+// UnfilteredLineChars characters (never inside a "<n>") with " ... (N bytes)"
+// behind, so a long binary datagram costs a line of its own size only.
+constexpr int UnfilteredLineChars = 256;
+QString unfilteredLogLine(const QByteArray &raw);
 // Every byte as one character, control characters included.
 QString rawText(const QByteArray &raw);
 // The raw text for a one-line log: carriage return and line feed shown as

@@ -85,7 +85,9 @@ public:
     // packets are only filtered and counted.
     TPacketEvent OnPacketEvent;
     // When set (before starting), only the records it wants cross from the
-    // capture thread to OnPacketEvent; the others are still counted.
+    // capture thread to OnPacketEvent; the others are still counted. It is
+    // asked before the payload is copied: the record's data is then a view
+    // of the captured bytes, valid during the call only.
     std::function<bool(const TPacketInfo &)> PacketWanted;
 
     // Records waiting for the owner's thread beyond this are dropped, so a

@@ -4,17 +4,17 @@
 #include "pcap_file.h"
 #include <cerrno>
 #include <cstring>
-#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 constexpr std::size_t kFlushAt = 256 * 1024;
 
-bool writeAll(int fd, const std::string &bytes, QString &message)
+bool writeAll(int fd, const char *bytes, std::size_t size, QString &message)
 {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -38,7 +38,10 @@ TDecodeFileResult decodeAll(TPcapReader &reader, bool opened, bool fullData, int
     }
     const bool ethernet = reader.linkType() == kLinkTypeEthernet;
     TLocalDays localDays;
-    std::string out;
+    // Lines are written straight into this buffer, which is flushed when
+    // it holds kFlushAt bytes and grows only for a line longer than the rest.
+    std::vector<char> out(kFlushAt + 4096);
+    std::size_t used = 0;
     TPcapRecord r;
     TPcapReader::Result status;
     while ((status = reader.next(r)) == TPcapReader::Result::Record) {
@@ -51,18 +54,22 @@ TDecodeFileResult decodeAll(TPcapReader &reader, bool opened, bool fullData, int
             decodeIpPayload(r.bytes, kRawReceiveLimit, TPayloadKeep::Borrow, p);
         }
         p.timestamp = localDays.of(r.seconds, r.nanoseconds);
-        appendPacketLine(out, p, fullData);
-        out += '\n';
-        if (out.size() >= kFlushAt) {
-            if (!writeAll(outFd, out, result.message)) {
+        const std::size_t room = packetLineRoom(p, fullData) + 1;
+        if (out.size() - used < room)
+            out.resize(used + room);
+        char *end = putPacketLine(out.data() + used, p, fullData);
+        *end++ = '\n';
+        used = std::size_t(end - out.data());
+        if (used >= kFlushAt) {
+            if (!writeAll(outFd, out.data(), used, result.message)) {
                 result.exitCode = 1;
                 return result;
             }
-            out.clear();
+            used = 0;
         }
     }
     result.records = reader.recordsRead();
-    if (!writeAll(outFd, out, result.message)) {
+    if (!writeAll(outFd, out.data(), used, result.message)) {
         result.exitCode = 1;
         return result;
     }

@@ -240,9 +240,12 @@ void TMonitorPcap::handleFrame(const TFrameHeader &header, TBytes frame)
         return;
     if (p.etherType != kEtherTypeIp && p.packetLength - kEthernetHeaderLength <= 0)
         return;
-    decodeFramePayload(frame, m_ignoreData, p);
+    // Only a wanted record gets a copy of its payload.
+    decodeFramePayload(frame, TPayloadKeep::Borrow, p);
     if (PacketWanted && !PacketWanted(p))
         return;
+    p.data.clear();
+    decodeFramePayload(frame, m_ignoreData, p);
     enqueueRecord(std::move(p));
 }
 

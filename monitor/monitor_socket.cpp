@@ -26,11 +26,14 @@ constexpr int kWsaHostNotFound = 11001;
 // Bounded per notice so a flood cannot starve the event loop; the notifier
 // fires again while datagrams wait.
 constexpr int kMaxDatagramsPerNotice = 512;
-// The ring: 16 blocks of 1 MiB, each handed over when full or 50 ms after
-// its first packet; a frame keeps up to 16 KiB of a packet, more than the
-// monitor decodes (its full length is counted all the same).
+// The ring: blocks of 1 MiB, each handed over when full or 50 ms after its
+// first packet; a frame keeps up to 16 KiB of a packet, more than the
+// monitor decodes (its full length is counted all the same). The capture
+// thread empties a block in a few milliseconds; the ring holds what comes
+// while that thread waits for a core, which on a busy machine at 300,000
+// packets a second takes more than 4 MiB.
 constexpr unsigned kRingBlockSize = 1u << 20;
-constexpr unsigned kRingBlocks = 16;
+constexpr unsigned kRingBlocks = unsigned(TMonitorSocket::RingBytes / kRingBlockSize);
 constexpr unsigned kRingFrameSize = 1u << 14;
 constexpr unsigned kRingBlockTimeoutMs = 50;
 constexpr int kPollTimeoutMs = 100;
@@ -348,8 +351,11 @@ bool TMonitorSocket::acceptDatagram(TBytes datagram, std::size_t wireLength, con
     }
     if (!OnPacketEvent)
         return false;
-    decodeIpPayload(datagram, kRawReceiveLimit, m_ignoreData, p);
+    // Only a wanted record gets a copy of its payload.
+    decodeIpPayload(datagram, kRawReceiveLimit, TPayloadKeep::Borrow, p);
     if (PacketWanted && !PacketWanted(p))
         return false;
+    p.data.clear();
+    decodeIpPayload(datagram, kRawReceiveLimit, m_ignoreData, p);
     return true;
 }

@@ -20,6 +20,9 @@ class QSocketNotifier;
 class TMonitorSocket : public TMonitorBase {
     Q_OBJECT
 public:
+    // The kernel ring the capture reads (it counts in the process's memory).
+    static constexpr std::size_t RingBytes = std::size_t(16) << 20;
+
     explicit TMonitorSocket(QObject *owner = nullptr);
     ~TMonitorSocket() override;
 

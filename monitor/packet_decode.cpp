@@ -9,23 +9,6 @@ std::uint32_t ipValue(const TIpAddr &ip)
     return v;
 }
 
-std::uint8_t byteAt(TBytes b, std::size_t offset)
-{
-    return offset < b.size() ? b[offset] : 0;
-}
-
-std::uint16_t be16At(TBytes b, std::size_t offset)
-{
-    if (offset >= b.size() || b.size() - offset < 2)
-        return 0;
-    return std::uint16_t((b[offset] << 8) | b[offset + 1]);
-}
-
-TBytes bytesFrom(TBytes b, std::size_t offset)
-{
-    return offset < b.size() ? b.subspan(offset) : TBytes{};
-}
-
 int ipHeaderLength(TBytes ip)
 {
     return (byteAt(ip, 0) & 0x0F) * 4;
@@ -39,6 +22,10 @@ int tcpHeaderLength(TBytes tcp)
 template <std::size_t N>
 static void copyBytes(TBytes b, std::size_t offset, std::array<std::uint8_t, N> &out)
 {
+    if (offset < b.size() && b.size() - offset >= N) {
+        std::memcpy(out.data(), b.data() + offset, N);
+        return;
+    }
     for (std::size_t i = 0; i < N; ++i)
         out[i] = byteAt(b, offset + i);
 }

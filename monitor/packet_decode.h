@@ -9,9 +9,22 @@
 
 using TBytes = std::span<const std::uint8_t>;
 
-std::uint8_t byteAt(TBytes b, std::size_t offset);
-std::uint16_t be16At(TBytes b, std::size_t offset); // 0 unless both bytes are inside
-TBytes bytesFrom(TBytes b, std::size_t offset);     // empty when offset is past the end
+inline std::uint8_t byteAt(TBytes b, std::size_t offset)
+{
+    return offset < b.size() ? b[offset] : 0;
+}
+// 0 unless both bytes are inside
+inline std::uint16_t be16At(TBytes b, std::size_t offset)
+{
+    if (offset >= b.size() || b.size() - offset < 2)
+        return 0;
+    return std::uint16_t((b[offset] << 8) | b[offset + 1]);
+}
+// empty when offset is past the end
+inline TBytes bytesFrom(TBytes b, std::size_t offset)
+{
+    return offset < b.size() ? b.subspan(offset) : TBytes{};
+}
 
 int ipHeaderLength(TBytes ip);   // (byte 0 & 0x0F) * 4
 int tcpHeaderLength(TBytes tcp); // ((byte 12 >> 4) & 0x0F) * 4

@@ -193,6 +193,7 @@ QByteArrayView TPortNames::lowerName(int port) const
 void TPortNames::parse(QByteArrayView text)
 {
     m_count = 0;
+    m_longest = 0;
     m_names.clear();
     if (text.isEmpty())
         return; // no lines
@@ -216,6 +217,7 @@ void TPortNames::parse(QByteArrayView text)
         if (port > 0 && port < m_count) {
             const QByteArray name = line.first(sp).toByteArray();
             m_names[port] = Names{name, name.toLower()};
+            m_longest = std::max(m_longest, int(name.size()));
         }
     }
 }
@@ -252,14 +254,25 @@ const TPortNames &servicePortNames()
     return g_portNames;
 }
 
-static int wellKnownServiceRow(int port)
+namespace {
+// Every port up to the table's highest, with its row or -1: a port's row is
+// one look-up away.
+constexpr int kHighestWellKnownPort = std::end(kWellKnownSvcs)[-1].port;
+constexpr auto kWellKnownRowOfPort = [] {
+    std::array<std::int8_t, kHighestWellKnownPort + 1> rows{};
+    for (auto &r : rows)
+        r = -1;
+    for (std::size_t i = 0; i < std::size(kWellKnownSvcs); ++i)
+        rows[std::size_t(kWellKnownSvcs[i].port)] = std::int8_t(i);
+    return rows;
+}();
+static_assert(std::size(kWellKnownSvcs) < 128, "rows fit in a signed byte");
+
+int wellKnownServiceRow(int port)
 {
-    // The table is in port order, so a port's row is found by halving.
-    const auto *begin = std::begin(kWellKnownSvcs), *end = std::end(kWellKnownSvcs);
-    const auto *it = std::lower_bound(begin, end, port,
-                                      [](const TWellKnownSvc &row, int p) { return row.port < p; });
-    return it != end && it->port == port ? int(it - begin) : -1;
+    return port >= 0 && port <= kHighestWellKnownPort ? kWellKnownRowOfPort[std::size_t(port)] : -1;
 }
+} // namespace
 
 const char *wellKnownServiceName(int row, bool lower)
 {
@@ -270,6 +283,11 @@ const char *wellKnownServiceName(int row, bool lower)
         return names;
     }();
     return lower ? lowered[std::size_t(row)].constData() : kWellKnownSvcs[row].name;
+}
+
+int wellKnownServiceCount()
+{
+    return int(std::size(kWellKnownSvcs));
 }
 
 int firstWellKnownRow(int portSource, int portDest)

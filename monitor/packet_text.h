@@ -39,12 +39,14 @@ public:
     int count() const { return m_count; }
     QByteArray name(int port) const;
     QByteArrayView lowerName(int port) const; // the name in lower case
+    int longestName() const { return m_longest; } // in bytes
     void parse(QByteArrayView text);
     void loadFile(const QString &path); // a missing or empty file names nothing
 private:
     struct Names { QByteArray name, lower; };
     const Names *find(int port) const;
     int m_count = 0;
+    int m_longest = 0;
     // Only the named ports: a file names a few dozen of the 65,536.
     std::unordered_map<int, Names> m_names;
 };
@@ -56,8 +58,9 @@ const TPortNames &servicePortNames();
 // order, that names either port), or -1; and that row's name.
 int firstWellKnownRow(int portSource, int portDest);
 const char *wellKnownServiceName(int row, bool lower);
+int wellKnownServiceCount(); // rows of the built-in table
 // Forgets the loaded "ports.txt" so the next service look-up reads it again.
-// The service column itself: serviceNameLower() in packet_line.h.
+// The service column itself: putServiceColumn() in packet_line.h.
 void resetServiceNames();
 
 QString ShortByteSize(std::int64_t bytes);  // "1023", "1.50K", "15.0M", "1.00G"

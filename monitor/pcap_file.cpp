@@ -71,9 +71,9 @@ std::uint32_t TPcapReader::u32(const std::uint8_t *p) const
     return m_swapped ? swap32(v) : v;
 }
 
-std::size_t TPcapReader::fill(std::size_t n)
+std::size_t TPcapReader::refill(std::size_t n)
 {
-    if (m_end - m_at >= n || m_eof)
+    if (m_eof)
         return m_end - m_at;
     if (n > m_size) { // only for a file that grew while it was read
         std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[kBufferSize]);

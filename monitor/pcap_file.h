@@ -55,7 +55,8 @@ public:
 private:
     bool readHeader();
     // Makes at least n bytes available at m_at (fewer at the end of the file).
-    std::size_t fill(std::size_t n);
+    std::size_t fill(std::size_t n) { return m_end - m_at >= n ? m_end - m_at : refill(n); }
+    std::size_t refill(std::size_t n);
     std::uint32_t u32(const std::uint8_t *p) const;
 
     int m_fd = -1;

@@ -37,6 +37,7 @@ private slots:
     void listsAndTrackBars();
     void artworkIsLoaded();
     void monitorStartsWithTheWindow();
+    void monitorStartsAfterTheFirstPaint();
     void timersAndTickCounter();
     void exitEndsTheProgram();
     void restartStartsANewCopyAndEnds_data();
@@ -61,6 +62,8 @@ void TestMainWindow::init()
     form = std::make_unique<TForm1>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // The window's start-up ends after its first paint (the monitor and its adapters).
+    QTRY_VERIFY(form->MonitorPrepared);
 }
 
 void TestMainWindow::cleanup()
@@ -262,8 +265,42 @@ void TestMainWindow::artworkIsLoaded()
     QVERIFY(centreOfDot.green() > 120 && centreOfDot.red() < 120); // green, not grey
 }
 
+namespace {
+// Notes whether the monitor had started when the window was first painted.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(TForm1 *form) : m_form(form) { form->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            preparedAtPaint = m_form->MonitorPrepared || m_form->MonitorRunning;
+        }
+        return false;
+    }
+    bool painted = false, preparedAtPaint = false;
+
+private:
+    TForm1 *m_form;
+};
+} // namespace
+
+void TestMainWindow::monitorStartsAfterTheFirstPaint()
+{
+    form.reset();
+    form = std::make_unique<TForm1>();
+    FirstPaintWatch watch(form.get());
+    QVERIFY(!form->MonitorPrepared && !form->MonitorRunning);
+    form->show();
+    QTRY_VERIFY(watch.painted);
+    QVERIFY(!watch.preparedAtPaint);
+    QTRY_VERIFY(form->MonitorPrepared);
+    QVERIFY(form->MonitorRunning);
+}
+
 void TestMainWindow::monitorStartsWithTheWindow()
 {
+    QTRY_VERIFY(form->MonitorPrepared);
     // The namespace's one address is listed and monitored from the start.
     QCOMPARE(form->MonIpList->count(), 1);
     QCOMPARE(form->MonIpList->item(0)->text(), QStringLiteral("169.254.77.1"));

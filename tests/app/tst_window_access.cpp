@@ -136,6 +136,8 @@ void TestWindowAccess::open(const QPalette &theme)
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The window's start-up ends after its first paint (the monitor and its adapters).
+    QTRY_VERIFY(form->MonitorPrepared);
 }
 
 void TestWindowAccess::cleanup()

@@ -13,6 +13,8 @@ private slots:
     void classification();
     void printable_data();
     void printable();
+    void unfilteredLine_data();
+    void unfilteredLine();
     void unitIdMatch_data();
     void unitIdMatch();
 };
@@ -81,6 +83,29 @@ void TestUnitMessage::printable()
     QFETCH(QString, text);
     QCOMPARE(printableText(raw), text);
     QCOMPARE(rawText(raw).size(), raw.size()); // raw text keeps every byte as one character
+}
+
+void TestUnitMessage::unfilteredLine_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("line");
+    const QByteArray longest(256, 'A');
+    QTest::newRow("short: the printable text") << QByteArray("ABC,*STATUS\r") << QStringLiteral("ABC,*STATUS<13>");
+    QTest::newRow("256 characters: whole") << longest << QString::fromLatin1(longest);
+    QTest::newRow("257 bytes: cut") << longest + 'B' << QString::fromLatin1(longest) + " ... (257 bytes)";
+    QTest::newRow("2048 bytes: cut") << QByteArray(2048, 'x') << QString(256, QLatin1Char('x')) + " ... (2048 bytes)";
+    // 254 characters, then "<13>" would end at 258: it is left out whole.
+    QTest::newRow("no half control text") << QByteArray(254, 'A') + "\r"
+                                          << QString(254, QLatin1Char('A')) + " ... (255 bytes)";
+    QTest::newRow("control text up to the limit") << QByteArray(252, 'A') + "\r"
+                                                  << QString(252, QLatin1Char('A')) + "<13>";
+}
+
+void TestUnitMessage::unfilteredLine()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, line);
+    QCOMPARE(unfilteredLogLine(raw), line);
 }
 
 void TestUnitMessage::unitIdMatch_data()

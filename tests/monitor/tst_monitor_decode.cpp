@@ -25,6 +25,15 @@ QByteArray bytesUpTo(int n)
     return b;
 }
 
+// Bytes 0 to 255 in order.
+QByteArray everyByte()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+
 // The log line, as the window's monitor and veltra decode write it, of a
 // UDP datagram carrying "x" from the PC to everyone at noon.
 QString udpLine(int source, int dest)
@@ -155,6 +164,16 @@ void TestMonitorDecode::packetLines_data()
     QTest::newRow("200-byte payload full")
         << "ip" << pb::ipv4(kPc, kBroadcast, 17, pb::udp(50000, 50000, bytesUpTo(200))) << 0 << true
         << "12:00:00:000 UDP   242  169.254.10.1:50000   > 255.255.255.255:50000 <50000>       200 [" + QString::fromLatin1(bytesUpTo(200)) + "]"
+        << "255.255.255.255:50000";
+    QTest::newRow("five-digit lengths")
+        << "frame" << pb::ether(kMacB, kMacA, 0x0800, pb::ipv4(kPc, kBroadcast, 17, pb::udp(50000, 50000, "ABCDEFGHIJ"), 5, 65535))
+        << 70000 << false
+        << "12:00:00:000 UDP  70000  169.254.10.1:50000   > 255.255.255.255:50000 <50000>      65507 [ABCDEFGHIJ]"
+        << "255.255.255.255:50000";
+    QTest::newRow("every byte value, full")
+        << "ip" << pb::ipv4(kPc, kBroadcast, 17, pb::udp(50000, 50000, everyByte())) << 0 << true
+        << "12:00:00:000 UDP   298  169.254.10.1:50000   > 255.255.255.255:50000 <50000>       256 ["
+               + QString(32, QLatin1Char(' ')) + QString::fromLatin1(everyByte().mid(32)) + "]"
         << "255.255.255.255:50000";
     QTest::newRow("arp frame")
         << "frame" << pb::arpRequest(kMacA, pb::ip(169, 254, 10, 1), pb::ip(169, 254, 10, 2)) << 42 << false
@@ -338,6 +357,7 @@ void TestMonitorDecode::serviceColumn_data()
     QTest::newRow("file: only the source named") << true << 1000 << 4444 << "mysvc";
     QTest::newRow("file: built-in still there") << true << 1025 << 53 << "dns";
     QTest::newRow("file: neither named") << true << 40000 << 1025 << "<1025>";
+    QTest::newRow("file: name wider than the column") << true << 40000 << 6000 << "extraordinarilylongservicename";
 }
 
 void TestMonitorDecode::serviceColumn()
@@ -350,12 +370,17 @@ void TestMonitorDecode::serviceColumn()
     if (portsFile) {
         QFile f(dir.filePath(QStringLiteral("ports.txt")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("# local names\r\nUnitLink 50000/udp\r\nweb   80/tcp\nmysvc 1000/tcp\n");
+        f.write("# local names\r\nUnitLink 50000/udp\r\nweb   80/tcp\nmysvc 1000/tcp\n"
+                "ExtraordinarilyLongServiceName 6000/udp\n");
     }
     CurrentDir cd(dir.path());
     resetServiceNames();
     // Columns are separated by blanks, and no service name holds one.
-    QCOMPARE(udpLine(source, dest).section(QLatin1Char(' '), 6, 6, QString::SectionSkipEmpty), service);
+    const QString line = udpLine(source, dest);
+    QCOMPARE(line.section(QLatin1Char(' '), 6, 6, QString::SectionSkipEmpty), service);
+    // The data length follows the column, padded or not.
+    QVERIFY(line.endsWith(service + (service.size() < 12 ? QString(12 - service.size(), QLatin1Char(' ')) : QString())
+                          + QStringLiteral("    1 [x]")));
 }
 
 void TestMonitorDecode::portsFileReadOnce()

@@ -76,6 +76,8 @@ void TestMonitorWindow::initTestCase()
 void TestMonitorWindow::init()
 {
     form = std::make_unique<TForm1>();
+    // The monitor starts once the event loop runs (after the first paint of a shown window).
+    QTRY_VERIFY(form->MonitorPrepared);
     QVERIFY(form->MonitorRunning);
 }
 
@@ -248,7 +250,7 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
     for (int i = 0; i < flood; ++i)
         form->IdUDPServer1UDPRead(QByteArray("0011AABBCCDD,*STATUS,") + QByteArray::number(i));
     TBufferedLog *log = TBufferedLog::of(edit);
-    // Not one append per datagram: 20 went in at once, the newest 250 wait.
+    // Not one append per datagram: a few went in at once, the newest 250 wait.
     QCOMPARE(log->waitingLines(), 250);
     QTRY_COMPARE(log->waitingLines(), 0); // in the memo within a flush interval
     QVERIFY(edit->document()->blockCount() <= 5000);
@@ -256,7 +258,8 @@ void TestMonitorWindow::memosUnderFloodAreBatchedAndCapped()
     // may come in between); the ones left out are told with their count.
     const QStringList all = edit->toPlainText().split(QLatin1Char('\n'));
     const qsizetype marker = all.indexOf(
-        QStringLiteral("... 11730 lines not shown: they came faster than they can be displayed"));
+        QStringLiteral("... %1 lines not shown: they came faster than they can be displayed")
+            .arg(flood - TBufferedLog::kImmediateLinesPerInterval - 250));
     QVERIFY2(marker >= 0, qPrintable(all.filter(QStringLiteral("not shown")).join(QLatin1Char('|'))));
     const QStringList lines = all.mid(marker).filter(QStringLiteral(",*STATUS,"));
     QCOMPARE(lines.size(), 250);
@@ -274,7 +277,7 @@ void TestMonitorWindow::clearedMemoDropsWaitingLines()
         log->append(QString::number(i));
     QVERIFY(log->waitingLines() > 0);
     // A few lines at a quiet time go in at once.
-    QCOMPARE(memo.document()->blockCount(), 20);
+    QCOMPARE(memo.document()->blockCount(), TBufferedLog::kImmediateLinesPerInterval);
     memo.clear();
     QCOMPARE(log->waitingLines(), 0);
     log->append(QStringLiteral("after"));

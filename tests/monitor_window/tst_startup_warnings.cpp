@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 #include <cstdio>
 
@@ -129,9 +130,15 @@ void TestStartupWarnings::permissionChild()
     if (!PrivateNetwork::enter(true, &why))
         VELTRA_SKIP_OR_FAIL(why);
     ModalBoxCatcher catcher;
-    const int code = runVeltraProgrammer(nullptr, {}, [](TForm1 &form) {
-        std::printf("last log line: %s\n", qPrintable(form.LogWin->toPlainText().split('\n').last()));
+    // The monitor starts once the window is painted: its log's last line as
+    // the program ends.
+    QString lastLogLine;
+    const int code = runVeltraProgrammer(nullptr, {}, [&lastLogLine](TForm1 &form) {
+        QPlainTextEdit *log = form.LogWin;
+        QObject::connect(log->document(), &QTextDocument::contentsChanged, log,
+                         [log, &lastLogLine] { lastLogLine = log->toPlainText().split('\n').last(); });
     });
+    std::printf("last log line: %s\n", qPrintable(lastLogLine));
     std::printf("exit code: %d\nboxes: %d\n", code, int(catcher.boxes.size()));
     for (const auto &box : catcher.boxes)
         std::printf("box: %s|%s|%d\n", qPrintable(box.title), qPrintable(box.text), int(box.buttons.size()));

@@ -95,6 +95,8 @@ void TestOptions::init()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The window's start-up ends after its first paint (the monitor and its adapters).
+    QTRY_VERIFY(form->MonitorPrepared);
 }
 
 void TestOptions::cleanup()
