@@ -136,6 +136,9 @@ public:
     // As SendCommand, to a given unit whatever is selected now (a run's own
     // requests go to the unit it programs).
     void SendCommandTo(const QByteArray &unitId, const QByteArray &commandText);
+    // A request to the selected unit whose answer lands in the filtered
+    // memo, emptied first; nothing goes out while no unit is selected.
+    void AskSelectedUnit(const QByteArray &commandText);
     void WaitTicks(quint32 ticks);
     void IdUDPServer1UDPRead(const QByteArray &datagram, const DatagramOrigin &origin = {});
     UnitTransport *transport() const { return m_transport.get(); }

@@ -95,12 +95,17 @@ void TForm1::TStatusRefreshTimer()
     BStatusClick();
 }
 
-void TForm1::BStatusClick()
+void TForm1::AskSelectedUnit(const QByteArray &commandText)
 {
     if (SelectedUnitId.isEmpty())
         return; // only the info request and the radio mode go out without a unit id
     filtered->clear();
-    SendCommand(",#STATUS");
+    SendCommand(commandText);
+}
+
+void TForm1::BStatusClick()
+{
+    AskSelectedUnit(",#STATUS");
 }
 
 void TForm1::HandleStatus(const QByteArray &raw)
@@ -156,10 +161,7 @@ void TForm1::ShowSignal(int level)
 
 void TForm1::BSiteSurveyClick()
 {
-    if (SelectedUnitId.isEmpty())
-        return; // only the info request and the radio mode go out without a unit id
-    filtered->clear();
-    SendCommand(",#SITESURVEY");
+    AskSelectedUnit(",#SITESURVEY");
 }
 
 void TForm1::HandleSiteSurvey(const QByteArray &raw)

@@ -159,7 +159,7 @@ QString bashCompletion()
 
 namespace {
 
-// Brackets and colons mean something in an _arguments spec.
+// Brackets and colons mean something in an option description for zsh's _arguments.
 QString zshDescription(const QString &text)
 {
     QString d = oneLine(text);

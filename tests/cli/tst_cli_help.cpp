@@ -211,7 +211,7 @@ void TestCliHelp::zshAndManDescribeWhatHelpLists()
     const QString zsh = readAll(docsFile("_veltra"));
     const QString branch = zsh.section(QStringLiteral("\n        %1)\n").arg(command), 1).section(QStringLiteral("\n            ;;"), 0, 0);
     QVERIFY2(!branch.isEmpty(), qPrintable(command));
-    // Each spec begins its line: '--name...' or '(-h --help)'{-h,--help}...
+    // Each option description begins its line: '--name...' or '(-h --help)'{-h,--help}...
     static const QRegularExpression zshSpec(QStringLiteral("^\\s*'(?:\\(([^)]*)\\)|(--?[\\w-]+))"));
     QSet<QString> inZsh;
     for (const QString &line : branch.split(QLatin1Char('\n'))) {

@@ -205,7 +205,9 @@ void TestKeyringDefaults::oldScrambledFileStillWins()
     QCOMPARE(form->SpecifyPassword->text(), QStringLiteral("correct horse"));
 
     // The command line, with no keyring to reach, uses it too.
-    const Run r = veltra({"--demo", "program", "02564C000001", "--defaults", "--json"}, cliEnv(false));
+    // (The demo's access point knows another pass phrase: the link is not this test's matter.)
+    const Run r = veltra({"--demo", "program", "02564C000001", "--defaults", "--link-wait", "0", "--json"},
+                         cliEnv(false));
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(QJsonDocument::fromJson(r.out).object().value("result").toString(), QStringLiteral("confirmed"));
 }

@@ -204,8 +204,9 @@ void TestRunResults::results()
     // text goes with the run.
     if (result == "not-confirmed")
         QCOMPARE(barTexts, QStringList{QStringLiteral("Checking the unit...")});
+    // Then, once the run is confirmed, the wireless link is.
     for (const QString &text : barTexts)
-        QVERIFY2(text.startsWith(QStringLiteral("Checking the unit")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Checking the unit")) || text == Checking, qPrintable(text));
     QVERIFY(!form->ProgressBar1->isTextVisible());
 
     const bool success = message.startsWith(Programmed);
