@@ -13,7 +13,8 @@ void TCaptureRing::add(std::uint32_t seconds, std::uint32_t nanoseconds, std::ui
     }
     const std::uint32_t captured = std::uint32_t(std::min<std::size_t>(bytes.size(), kSnapLength));
     m_slots[m_next] = {seconds, nanoseconds, std::max(wireLength, captured), captured};
-    std::memcpy(m_bytes.get() + m_next * kSnapLength, bytes.data(), captured);
+    if (captured > 0) // an empty view may have no data pointer at all
+        std::memcpy(m_bytes.get() + m_next * kSnapLength, bytes.data(), captured);
     m_next = (m_next + 1) % kPackets;
     m_count = std::min(m_count + 1, kPackets);
 }

@@ -351,7 +351,8 @@ char *putPacketLine(char *out, const TPacketInfo &p, bool fullData, TLineDestina
     }
     if (destination) {
         destination->size = ip ? int(destEnd - destAt) : 0;
-        std::memcpy(destination->text, destAt, std::size_t(destination->size));
+        if (destination->size > 0) // no address column to copy without IP
+            std::memcpy(destination->text, destAt, std::size_t(destination->size));
     }
     *o++ = ' ';
     bool flagsInsteadOfData = false;
