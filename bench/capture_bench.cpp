@@ -11,6 +11,7 @@
 // Prints what was sent, what the monitor counted, the kernel's drops and the
 // processor time of this process and of tcpdump over the flood.
 //   capture_bench [RATE [SECONDS [monitor|window]]]   (root; everything inside namespaces it makes)
+#include "process_stats.h"
 #include "clickable_label.h"
 #include "flood.h"
 #include "form1.h"
@@ -28,17 +29,6 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("?");
-}
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,6 @@
 #include "first_paint.h"
+#include "process_stats.h"
+
 #include <QEvent>
 #include <QFile>
 #include <QObject>
@@ -11,21 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    return f.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void report(const char *what, long long ns)
 {

@@ -14,6 +14,7 @@
 // and between replies).
 //   link_flood_bench [RATE [SECONDS [eng]]]   defaults 5000 a second, 60 s;
 //   "eng" opens the engineering view first (root)
+#include "process_stats.h"
 #include "flood.h"
 #include "form1.h"
 #include "clickable_label.h"
@@ -59,30 +60,6 @@ long long port50000Drops(bool peer = false)
             drops += fields.last().toLongLong();
     }
     return drops;
-}
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    return f.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("?");
 }
 
 // 4,000 datagrams of the mix in a shuffled order, the same every run.

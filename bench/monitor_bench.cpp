@@ -8,6 +8,7 @@
 // average before and after.
 //   monitor_bench [FRAMES [RUNS [FILE]]]   defaults: 1000000 frames, 7 runs each,
 //                                           a temporary file (kept when FILE is given)
+#include "process_stats.h"
 #include "realistic_capture.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -58,16 +59,6 @@ Run runProcess(const std::vector<QByteArray> &args)
     r.peakKiB = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-}
-
-// The first three fields of /proc/loadavg.
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "unknown";
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("unknown");
 }
 
 template <typename T>

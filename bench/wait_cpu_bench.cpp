@@ -2,6 +2,7 @@
 // (about 5 s) after a command while simulated units answer, and the program
 // reports the processor time it used against the time that passed.
 // Demo transport only: nothing is sent on any network.
+#include "process_stats.h"
 #include "demo_transport.h"
 #include "form1.h"
 #include "startup.h"
@@ -10,14 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
-
-static double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the programming suites: a spy that sees each message box
-// as it opens, and the entries a run is built from.
+// as it opens, the entries a run is built from, and small file helpers.
 #include "edit_ip_addr.h"
 #include "form1.h"
 #include "limited_chars_edit.h"
@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaType>
@@ -162,3 +164,23 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// The secrets the form shows: pass phrase, then the four WEP keys.
+inline QStringList secretTexts(TForm1 &form)
+{
+    return {form.SpecifyPassword->text(), form.EditKey1->text(), form.EditKey2->text(), form.EditKey3->text(),
+            form.EditKey4->text()};
+}

@@ -19,25 +19,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
-}
-
-QStringList secretTexts(TForm1 &form)
-{
-    return {form.SpecifyPassword->text(), form.EditKey1->text(), form.EditKey2->text(), form.EditKey3->text(),
-            form.EditKey4->text()};
-}
-
 void checkEntries(TForm1 &form, const QStringList &expected)
 {
     for (const QString &e : expected) {
