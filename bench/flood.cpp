@@ -105,8 +105,9 @@ pid_t startInPeer(const std::vector<QByteArray> &args)
     _exit(127);
 }
 
-Sender startMixSender(const char *address, quint16 port, int rate, double seconds,
-                      const std::vector<QByteArray> &payloads)
+// A child that sends as sendInPeer does; the parent keeps the read end of its pipe.
+static Sender forkSender(const char *address, quint16 port, int rate, double seconds,
+                         const std::vector<QByteArray> &payloads, int markEvery, const QByteArray &mark)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -117,22 +118,19 @@ Sender startMixSender(const char *address, quint16 port, int rate, double second
         return {pid, pipeFds[0]};
     }
     ::close(pipeFds[0]);
-    sendInPeer(pipeFds[1], address, port, rate, seconds, payloads, 0, {});
+    sendInPeer(pipeFds[1], address, port, rate, seconds, payloads, markEvery, mark);
+}
+
+Sender startMixSender(const char *address, quint16 port, int rate, double seconds,
+                      const std::vector<QByteArray> &payloads)
+{
+    return forkSender(address, port, rate, seconds, payloads, 0, {});
 }
 
 Sender startSender(const char *address, quint16 port, int rate, double seconds, const QByteArray &payload,
                    int markEvery, const QByteArray &mark)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid != 0) {
-        ::close(pipeFds[1]);
-        return {pid, pipeFds[0]};
-    }
-    ::close(pipeFds[0]);
-    sendInPeer(pipeFds[1], address, port, rate, seconds, {payload}, markEvery, mark);
+    return forkSender(address, port, rate, seconds, {payload}, markEvery, mark);
 }
 
 namespace {
